@@ -1,0 +1,61 @@
+#pragma once
+// Small numeric helpers shared by the engine, the players and the bank generators.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+
+namespace tovra {
+
+// Clamp with the upper bound applied first: max(lo, min(hi, v)).
+// A NaN gives `hi`, an infinity the nearer bound. Setters rely on exactly this.
+constexpr double clamp_hi_first(double v, double lo, double hi) noexcept {
+    return std::max(lo, std::min(hi, v));
+}
+
+// Integer conversion of a setter argument, truncating toward zero.
+// NaN does not convert (nullopt); an infinity is an overflow error. Values past
+// +-2^62 saturate there, which every later clamp maps to its bound anyway.
+inline std::optional<long long> to_integer(double v) {
+    if (std::isnan(v)) return std::nullopt;
+    if (std::isinf(v)) throw std::overflow_error("cannot convert float infinity to integer");
+    constexpr double kLimit = 4611686018427387904.0;  // 2^62
+    if (v >= kLimit) return static_cast<long long>(kLimit);
+    if (v <= -kLimit) return -static_cast<long long>(kLimit);
+    return static_cast<long long>(std::trunc(v));
+}
+
+// Floored division and modulo: the result of the modulo takes the divisor's sign.
+constexpr long long floor_div(long long a, long long b) {
+    long long q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+constexpr long long floor_mod(long long a, long long b) {
+    long long r = a % b;
+    if (r != 0 && ((r < 0) != (b < 0))) r += b;
+    return r;
+}
+inline double floor_mod(double a, double b) {
+    double r = std::fmod(a, b);
+    if (r != 0.0 && ((r < 0.0) != (b < 0.0))) r += b;
+    return r;
+}
+
+// Round to nearest, a value exactly halfway going to the even integer.
+inline double round_half_even(double v) noexcept { return std::nearbyint(v); }
+
+// Index of a draw u in [0, 1] into a list of n entries: floor(u * n), with a draw
+// of exactly 1.0 (or anything at or past the end) giving the last index, and a
+// NaN or negative draw the first. Throws on an empty list.
+inline std::size_t index_from_draw(double u, std::size_t n) {
+    if (n == 0) throw std::out_of_range("index_from_draw: empty list");
+    const double x = u * static_cast<double>(n);
+    if (!(x >= 0.0)) return 0;
+    if (x >= static_cast<double>(n)) return n - 1;
+    return std::min(static_cast<std::size_t>(x), n - 1);
+}
+
+}  // namespace tovra

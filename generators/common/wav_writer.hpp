@@ -1,0 +1,17 @@
+#pragma once
+// Writes the banks' files: mono, 16-bit PCM WAV, through libsndfile.
+
+#include <filesystem>
+#include <span>
+
+namespace tovra::gen {
+
+// Writes `samples` as a mono 16-bit PCM WAV file at `sample_rate`, replacing an
+// existing file. Samples are clamped to [-1, 1] (a NaN becomes 0) before
+// libsndfile converts them, so nothing wraps. Doubles are rounded to 32-bit
+// floats first. On any failure the partial file is removed and a
+// std::runtime_error carries libsndfile's message.
+void write_wav(const std::filesystem::path& path, std::span<const float> samples, int sample_rate);
+void write_wav(const std::filesystem::path& path, std::span<const double> samples, int sample_rate);
+
+}  // namespace tovra::gen
