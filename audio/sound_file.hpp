@@ -1,0 +1,48 @@
+#pragma once
+// Reading sound files into stereo Samples, and the linear resampling the loop
+// player and the CD-skip voice apply to files at another rate.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio/sample.hpp"
+
+namespace tovra {
+
+// The longest Sample accepted, after resampling: ten minutes at 44100 Hz.
+// A larger file is refused before anything is allocated for it.
+inline constexpr std::size_t MAX_SAMPLE_FRAMES = 10u * 60u * 44100u;
+
+// True when the file name's suffix, lower-cased, is .wav, .aif, .aiff or .flac.
+bool has_sound_suffix(const std::filesystem::path& path);
+
+struct StereoFile {
+    std::vector<float> interleaved;  // frames x 2: one channel doubled, past two dropped
+    int sample_rate = 0;
+    std::size_t frames() const noexcept { return interleaved.size() / 2; }
+};
+
+// Reads a whole file through libsndfile as normalised 32-bit floats. Non-finite
+// values become 0. Throws std::runtime_error with a readable message for a
+// missing, unreadable, truncated or non-audio file, or one longer than
+// MAX_SAMPLE_FRAMES would allow at `target_rate` (0: no resampling planned).
+StereoFile read_stereo(const std::filesystem::path& path, int target_rate = 0);
+
+// Number of frames a file of `frames` at `from_rate` becomes at `to_rate`:
+// frames * (to_rate / from_rate), the ratio formed first, truncated.
+std::size_t resampled_length(std::size_t frames, int from_rate, int to_rate);
+
+// Linear resampling to `to_rate`: resampled_length() positions spread evenly
+// from the first to the last frame, each channel interpolated in double
+// precision. A file already at `to_rate` is returned as it is. Throws
+// std::runtime_error when a file of no frames would need interpolating.
+Sample resample_linear(StereoFile file, int to_rate);
+
+// read_stereo + resample_linear: the loop player's and CD-skip voice's load.
+Sample load_sample_resampled(const std::filesystem::path& path, int to_rate);
+
+// read_stereo as it is, at the file's own rate: the micro-sound voice's load.
+Sample load_sample_as_is(const std::filesystem::path& path);
+
+}  // namespace tovra

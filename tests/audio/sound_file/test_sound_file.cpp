@@ -1,0 +1,131 @@
+#include "audio/sound_file.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+#include "tests/audio/sound_fixtures.hpp"
+
+namespace fs = std::filesystem;
+
+namespace tovra {
+namespace {
+
+using testing::TempFolder;
+using testing::ramp;
+using testing::write_sound;
+
+TEST(SoundFile, ResampledLengthFormsTheRatioFirst) {
+    struct Case { std::size_t frames; int rate; std::size_t want; };
+    const Case cases[] = {
+        {48000, 48000, 44100}, {66150, 22050, 132300}, {44056, 44056, 44099}, {1, 48000, 0}, {0, 22050, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resampled_length(c.frames, c.rate, 44100), c.want) << c.rate;
+}
+
+TEST(SoundFile, MonoIsDoubledAndExtraChannelsDropped) {
+    TempFolder dir;
+    write_sound(dir / "mono.wav", {0.25f, -0.5f}, 1, 44100);
+    write_sound(dir / "quad.wav", {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f}, 4, 44100);
+    const Sample mono = load_sample_resampled(dir / "mono.wav", 44100);
+    ASSERT_EQ(mono.frames(), 2u);
+    EXPECT_EQ(mono.left(1), -0.5f);
+    EXPECT_EQ(mono.right(1), -0.5f);
+    const Sample quad = load_sample_resampled(dir / "quad.wav", 44100);
+    ASSERT_EQ(quad.frames(), 2u);
+    EXPECT_EQ(quad.left(1), 0.5f);
+    EXPECT_EQ(quad.right(1), 0.6f);
+}
+
+TEST(SoundFile, ResamplingKeepsBothEndsAndInterpolatesLinearly) {
+    TempFolder dir;
+    const auto r = ramp(48000);
+    write_sound(dir / "48k.wav", r, 1, 48000);
+    const Sample s = load_sample_resampled(dir / "48k.wav", 44100);
+    ASSERT_EQ(s.frames(), 44100u);
+    EXPECT_EQ(s.left(0), r.front());
+    EXPECT_EQ(s.left(44099), r.back());
+    // Position k lies at k * 47999 / 44099 in the original ramp.
+    const double pos = 1000.0 * 47999.0 / 44099.0;
+    EXPECT_NEAR(s.left(1000), pos / 48000.0, 1e-6);
+
+    write_sound(dir / "22k.wav", ramp(66150), 1, 22050);
+    EXPECT_EQ(load_sample_resampled(dir / "22k.wav", 44100).frames(), 132300u);
+}
+
+TEST(SoundFile, EmptyFilesAtTheSystemRateLoadAndElsewhereFail) {
+    TempFolder dir;
+    write_sound(dir / "empty44.wav", {}, 1, 44100);
+    write_sound(dir / "empty22.wav", {}, 1, 22050);
+    write_sound(dir / "one48.wav", {0.5f}, 1, 48000);
+    EXPECT_EQ(load_sample_resampled(dir / "empty44.wav", 44100).frames(), 0u);
+    EXPECT_THROW(load_sample_resampled(dir / "empty22.wav", 44100), std::runtime_error);
+    EXPECT_EQ(load_sample_resampled(dir / "one48.wav", 44100).frames(), 0u);
+}
+
+TEST(SoundFile, NonFiniteSamplesBecomeZero) {
+    TempFolder dir;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    write_sound(dir / "bad.wav", {0.5f, nan, inf, -inf}, 1, 44100);
+    const Sample s = load_sample_as_is(dir / "bad.wav");
+    ASSERT_EQ(s.frames(), 4u);
+    EXPECT_EQ(s.left(0), 0.5f);
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(s.left(i), 0.0f);
+        EXPECT_EQ(s.right(i), 0.0f);
+    }
+}
+
+TEST(SoundFile, BadFilesFailWithAMessage) {
+    TempFolder dir;
+    std::ofstream(dir / "text.wav") << "this is not a sound file, just some words of text";
+    std::ofstream(dir / "zero.wav").close();
+    write_sound(dir / "whole.wav", ramp(10000), 1, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    fs::copy_file(dir / "whole.wav", dir / "cut.wav");
+    fs::resize_file(dir / "cut.wav", fs::file_size(dir / "whole.wav") / 2);
+
+    for (const char* name : {"missing.wav", "text.wav", "zero.wav", "cut.wav"}) {
+        try {
+            load_sample_resampled(dir / name, 44100);
+            ADD_FAILURE() << name << " was accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(load_sample_resampled(dir / "whole.wav", 44100).frames(), 10000u);
+}
+
+TEST(SoundFile, AHugeDeclaredLengthIsRefusedBeforeReading) {
+    TempFolder dir;
+    // 11 minutes of stereo 16-bit audio declared in the header, the file sparse.
+    const std::uint32_t frames = 11u * 60u * 44100u;
+    const std::uint32_t data_bytes = frames * 4u;
+    write_sound(dir / "huge.wav", {0.0f, 0.0f}, 2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    {
+        std::fstream f(dir / "huge.wav", std::ios::in | std::ios::out | std::ios::binary);
+        const std::uint32_t riff = 36u + data_bytes;
+        f.seekp(4);
+        f.write(reinterpret_cast<const char*>(&riff), 4);
+        f.seekp(40);
+        f.write(reinterpret_cast<const char*>(&data_bytes), 4);
+    }
+    fs::resize_file(dir / "huge.wav", 44u + data_bytes);
+    try {
+        load_sample_resampled(dir / "huge.wav", 44100);
+        FAIL() << "a file over ten minutes was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("too long"), std::string::npos) << e.what();
+    }
+}
+
+TEST(SoundFile, SuffixesAreMatchedWithoutCase) {
+    for (const char* ok : {"a.wav", "b.WAV", "c.aif", "d.AIFF", "e.flac"}) EXPECT_TRUE(has_sound_suffix(ok)) << ok;
+    for (const char* no : {"a.mp3", "wav", "b.wav.txt", ".archetypes.json"}) EXPECT_FALSE(has_sound_suffix(no)) << no;
+}
+
+}  // namespace
+}  // namespace tovra
