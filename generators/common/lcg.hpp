@@ -7,18 +7,30 @@
 
 namespace tovra::gen {
 
-class Lcg {
+// Where synthesis takes its draws from: the seeded generator in the banks, a
+// scripted list of values in tests. Each call returns the next draw in [0, 1].
+class DrawSource {
+public:
+    DrawSource() = default;
+    DrawSource(const DrawSource&) = delete;  // a copy would fork the stream
+    DrawSource& operator=(const DrawSource&) = delete;
+    virtual ~DrawSource() = default;
+    virtual double operator()() = 0;
+};
+
+class Lcg final : public DrawSource {
 public:
     explicit constexpr Lcg(std::uint32_t state) noexcept : state_(state) {}
+    Lcg(Lcg&& other) noexcept : state_(other.state_) {}
 
     // Advances the state and returns its low 31 bits over 2^31 - 1: a double in
     // [0, 1], both ends included.
-    constexpr double operator()() noexcept {
+    double operator()() noexcept override {
         state_ = state_ * 1103515245u + 12345u;
         return static_cast<double>(state_ & 0x7FFFFFFFu) / 2147483647.0;
     }
 
-    constexpr std::uint32_t state() const noexcept { return state_; }
+    std::uint32_t state() const noexcept { return state_; }
 
 private:
     std::uint32_t state_;
@@ -26,7 +38,7 @@ private:
 
 // A new generator whose state is (seed * 9301 + 49297) mod 2^32; any seed
 // value wraps to its residue modulo 2^32.
-constexpr Lcg make_rng(std::int64_t seed) noexcept {
+inline Lcg make_rng(std::int64_t seed) noexcept {
     return Lcg(static_cast<std::uint32_t>(static_cast<std::uint64_t>(seed) * 9301u + 49297u));
 }
 
