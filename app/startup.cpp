@@ -1,0 +1,93 @@
+#include "app/startup.hpp"
+
+#include <chrono>
+#include <exception>
+#include <ostream>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace tovra {
+namespace {
+
+void delete_matching(const fs::path& folder, std::string_view suffix) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return;
+    for (const fs::directory_entry& entry : it) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(suffix)) continue;
+        std::error_code type_ec;
+        if (entry.is_directory(type_ec)) continue;  // folders are never bank files
+        std::error_code rm_ec;
+        fs::remove(entry.path(), rm_ec);
+    }
+}
+
+struct BankRun {
+    std::string_view announcement;  // "[setup] genero 200 ... in "
+    std::string_view progress_tag;  // "[setup] polybuffer "
+    std::string_view error_tag;     // "[setup] errore polybuffer: "
+    std::string_view not_found;     // "[setup] ERRORE: tovra_polybuffer non trovato"
+};
+
+void run_bank(const BankRun& run, const BankFn& generate, std::uint32_t seed, const fs::path& folder,
+              std::ostream& out) {
+    out << run.announcement << folder.string() << "/..." << std::endl;
+    const ProgressFn progress = [&out, &run](int i, int n) {
+        if (progress_due(i, n)) out << run.progress_tag << i << '/' << n << std::endl;
+    };
+    if (!generate) {
+        out << run.not_found << std::endl;
+        return;
+    }
+    try {
+        generate(seed, folder, progress);
+    } catch (const std::exception& e) {
+        out << run.error_tag << e.what() << std::endl;
+    } catch (...) {
+        out << run.error_tag << "unknown error" << std::endl;
+    }
+}
+
+}  // namespace
+
+std::uint32_t clock_seed() {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms) & 0xFFFFFFFFu);
+}
+
+void wipe_previous_banks(const DataFolders& folders) {
+    delete_matching(folders.sample_folder, "a.wav");
+    delete_matching(folders.sample_folder, "sk.wav");
+    delete_matching(folders.skip_folder, "sk.wav");
+    delete_matching(folders.micro_folder, "mc.wav");
+    std::error_code ec;
+    const fs::path archetypes = folders.sample_folder / ".archetypes.json";
+    if (!fs::is_directory(archetypes, ec)) fs::remove(archetypes, ec);
+}
+
+void ensure_samples(const DataFolders& folders, std::uint32_t seed, const BankGenerators& banks,
+                    std::ostream& out) {
+    fs::create_directories(folders.sample_folder);
+    fs::create_directories(folders.skip_folder);
+    fs::create_directories(folders.micro_folder);
+    wipe_previous_banks(folders);
+
+    const BankSeeds seeds = bank_seeds(seed);
+    run_bank({"[setup] genero 200 sample procedurali in ", "[setup] polybuffer ", "[setup] errore polybuffer: ",
+              "[setup] ERRORE: tovra_polybuffer non trovato"},
+             banks.tonal, seeds.tonal, folders.sample_folder, out);
+    run_bank({"[setup] genero 200 skip CD in ", "[setup] skip ", "[setup] errore cd_skip: ",
+              "[setup] ERRORE: tovra_cd_skip non trovato"},
+             banks.skip, seeds.skip, folders.skip_folder, out);
+    run_bank({"[setup] genero 200 micro-suoni in ", "[setup] micro ", "[setup] errore micro: ",
+              "[setup] ERRORE: tovra_micro non trovato"},
+             banks.micro, seeds.micro, folders.micro_folder, out);
+}
+
+}  // namespace tovra

@@ -1,0 +1,56 @@
+#pragma once
+// What every start does before the window: wipe the previous sample banks and
+// regenerate all three from one seed taken from the wall clock.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+#include "app/data_folders.hpp"
+
+namespace tovra {
+
+// Called after each bank file is written: file number (from 1) and bank total.
+using ProgressFn = std::function<void(int, int)>;
+// Writes one bank into a folder from a 32-bit seed. An empty function stands
+// for a generator that is not available (its bank prints its "not found" line).
+using BankFn = std::function<void(std::uint32_t seed, const std::filesystem::path& folder,
+                                  const ProgressFn& progress)>;
+
+struct BankGenerators {
+    BankFn tonal;  // "1a.wav".."200a.wav" and .archetypes.json into out
+    BankFn skip;   // "1sk.wav".."200sk.wav" into skip_out
+    BankFn micro;  // "1mc.wav".."200mc.wav" into micro_out
+};
+
+struct BankSeeds {
+    std::uint32_t tonal, skip, micro;
+};
+
+// The low 32 bits of the wall-clock milliseconds since the epoch.
+std::uint32_t clock_seed();
+
+// The tonal bank takes the seed itself; the other two take it XOR a constant.
+constexpr BankSeeds bank_seeds(std::uint32_t seed) {
+    return {seed, seed ^ 0xDEADBEEFu, seed ^ 0xCAFEBABEu};
+}
+
+// Deletes the previous banks: "*a.wav" and "*sk.wav" in out, "*sk.wav" in
+// skip_out, "*mc.wav" in micro_out (top-level entries only, case-sensitive),
+// then out/.archetypes.json. Anything that cannot be deleted (a folder, a file
+// without permission) is passed over silently.
+void wipe_previous_banks(const DataFolders& folders);
+
+// Creates the three sample folders (throws if one cannot be made), wipes the
+// previous banks and runs the three generators in order, printing the
+// announcements, progress lines and one line per failing bank on `out`. A bank
+// that fails never stops the others.
+void ensure_samples(const DataFolders& folders, std::uint32_t seed, const BankGenerators& banks,
+                    std::ostream& out);
+
+// True when a progress line is due for file i of n: every 25th file and the last.
+constexpr bool progress_due(int i, int n) { return i % 25 == 0 || i == n; }
+
+}  // namespace tovra
