@@ -112,6 +112,10 @@ template <class T>
 const T& draw_pick(DrawSource& rng, const std::vector<T>& list) {
     return draw_pick(rng, std::span<const T>(list));
 }
+template <class T, std::size_t N>
+const T& draw_pick(DrawSource& rng, const std::array<T, N>& list) {
+    return draw_pick(rng, std::span<const T>(list));
+}
 
 // A range pick: base + int(draw * k), from base to base + k - 1, and base + k
 // for a draw of exactly 1.0 (a count or an octave one past its usual range, by

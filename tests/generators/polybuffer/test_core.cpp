@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -137,6 +138,9 @@ TEST(DrawIndex, ADrawOfOneGivesTheLastIndex) {
     const std::vector<int> steps{0, 2, 4};
     ScriptedDraws one({1.0});
     EXPECT_EQ(draw_pick(one, steps), 4);
+    const std::array<double, 4> table{0.1, 0.2, 0.3, 0.4};
+    ScriptedDraws half({0.5});
+    EXPECT_EQ(draw_pick(half, table), 0.3);
 }
 
 TEST(DrawInt, RangeOneMoreAtADrawOfOne) {
