@@ -1,0 +1,136 @@
+#include "audio/micro_sampler.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "audio/sound_file.hpp"
+
+namespace fs = std::filesystem;
+
+namespace tovra {
+namespace {
+
+// The name test of this voice: the whole name, lower-cased, ends with a sound
+// suffix (so a file called ".wav" counts too).
+bool name_ends_with_sound_suffix(const fs::path& p) {
+    std::string name = p.filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* suffix : {".wav", ".aif", ".aiff", ".flac"}) {
+        if (name.ends_with(suffix)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+MicroSampler::MicroSampler(fs::path folder, int samplerate, int channels, double prob, double change_prob,
+                           double change_var, double div_change_prob, double amp, int div)
+    : sr_(samplerate),
+      channels_(channels),
+      prob_(prob),
+      change_prob_(change_prob),
+      change_var_(change_var),
+      div_change_prob_(div_change_prob),
+      amp_(amp),
+      div_(div) {
+    load_folder(folder);
+}
+
+void MicroSampler::load_folder(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return;
+
+    std::vector<fs::path> entries;
+    try {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            if (name_ends_with_sound_suffix(entry.path())) entries.push_back(entry.path());
+        }
+    } catch (const std::exception& e) {
+        std::cout << "[micro] errore listing folder: " << e.what() << std::endl;
+        return;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const fs::path& a, const fs::path& b) { return a.string() < b.string(); });
+
+    for (const fs::path& fp : entries) {
+        try {
+            samples_.push_back(load_sample_as_is(fp));
+        } catch (const std::exception& e) {
+            std::cout << "[micro] errore caricamento " << fp.string() << ": " << e.what() << std::endl;
+        }
+    }
+}
+
+int MicroSampler::snap_div(long long v) noexcept {
+    v = std::clamp<long long>(v, DIVISIONS.front(), DIVISIONS.back());
+    int best = DIVISIONS.front();
+    long long best_dist = v - best;
+    for (const int option : DIVISIONS) {
+        const long long dist = option > v ? option - v : v - option;
+        if (dist < best_dist) {  // strictly closer: a tie keeps the lower option
+            best = option;
+            best_dist = dist;
+        }
+    }
+    return best;
+}
+
+void MicroSampler::set_div(double d) {
+    const auto v = to_integer(d);  // throws std::overflow_error for an infinity
+    if (!v) return;
+    div_.store(snap_div(*v), std::memory_order_relaxed);
+}
+
+void MicroSampler::maybe_change_div(Rng& rng) noexcept {
+    const double p = div_change_prob_.load(std::memory_order_relaxed);
+    if (p <= 0.0) return;
+    const double u = rng.uniform();
+    if (u < p) div_.store(DIVISIONS[index_from_draw(rng.uniform(), DIVISIONS.size())], std::memory_order_relaxed);
+}
+
+void MicroSampler::trigger(Rng& rng) noexcept {
+    if (samples_.empty()) return;
+
+    double eff_change = change_prob_.load(std::memory_order_relaxed);
+    const double var = change_var_.load(std::memory_order_relaxed);
+    if (var > 0.0) {
+        const double u1 = rng.uniform();
+        const double spread = (u1 - 0.5) * 2.0 * var;
+        eff_change = clamp_hi_first(eff_change + spread, 0.0, 1.0);
+    }
+
+    bool change = cur_ == nullptr;
+    if (!change) {
+        const double u2 = rng.uniform();
+        change = u2 < eff_change;
+    }
+    if (change) {
+        // Uniform with replacement: the current sound may come again.
+        cur_ = &samples_[index_from_draw(rng.uniform(), samples_.size())];
+        cur_len_ = cur_->frames();
+    }
+
+    const double u3 = rng.uniform();
+    if (u3 >= prob_.load(std::memory_order_relaxed)) return;
+    position_ = 0;
+    active_ = true;
+}
+
+void MicroSampler::render_add(float* buf, std::size_t frames) noexcept {
+    if (!active_ || cur_ == nullptr) return;
+    // After a change to a shorter sound the position may already lie past its end.
+    const std::size_t end = std::min(position_ + frames, cur_len_);
+    if (end > position_) {
+        const float a = static_cast<float>(amp_.load(std::memory_order_relaxed));
+        const float* s = cur_->data() + 2 * position_;
+        const std::size_t n = 2 * (end - position_);
+        for (std::size_t i = 0; i < n; ++i) buf[i] += s[i] * a;
+    }
+    position_ = end;
+    if (position_ >= cur_len_) active_ = false;
+}
+
+}  // namespace tovra
