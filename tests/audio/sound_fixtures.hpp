@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,9 +16,11 @@ namespace tovra::testing {
 class TempFolder {
 public:
     TempFolder() {
+        static std::atomic<int> made{0};
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         path_ = std::filesystem::temp_directory_path() /
-                ("tovra_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(::getpid()));
+                ("tovra_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(::getpid()) +
+                 "_" + std::to_string(made++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
