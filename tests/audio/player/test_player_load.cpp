@@ -105,6 +105,7 @@ TEST(PlayerLoad, LoopWindowAndPositionAreRepairedToFitTheNewFile) {
         {"one second into a new player", 44100, 0, 88200, 0.0, 0, 44100, 44100, 0.0},
         {"start past the end", 44100, 120000, 30000, far, 41895, 2205, 44100,
          41895.0 + std::fmod(far - 41895.0, 2205.0)},
+        {"start exactly at the end", 44100, 44100, 3000, 44100.0, 41895, 2205, 44100, 41895.0},
         {"just below the loop", 132300, 1000, 2205, 999.75, 1000, 2205, 3205, 3204.75},
         {"at the loop end", 132300, 1000, 2205, 3205.0, 1000, 2205, 3205, 1000.0},
         {"just inside the end", 132300, 1000, 2205, 3204.9, 1000, 2205, 3205, 3204.9},

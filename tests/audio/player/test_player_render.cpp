@@ -228,6 +228,23 @@ TEST(PlayerRender, TheSeamCrossfadesTheTailIntoTheHead) {
     EXPECT_EQ(p->position(), 1441.0);  // 441 frames on from the seam start: the region's start
 }
 
+TEST(PlayerRender, TheLastFramesNeighbourIsTheRegionStart) {
+    TempFolder dir;
+    Rng rng(19);
+    const auto r = ramp(132300);  // the sample goes on past the loop end at 88200
+    auto p = loaded_player(dir, r, rng);
+    p->set_speed_mult(0.0);
+    p->set_position(88199.5);
+    std::vector<float> buf(2 * 4);
+    p->render(buf.data(), 4, 1.0, 0.0, rng);
+    const float main_read = r[88199] * 0.5f + r[441] * 0.5f;  // not r[88200]
+    const float head_read = r[440] * 0.5f + r[441] * 0.5f;
+    const float ramp_v = static_cast<float>(440.5 / 441.0);
+    const float half_pi = static_cast<float>(std::numbers::pi / 2);
+    const float want = (main_read * std::cos(ramp_v * half_pi) + head_read * std::sin(ramp_v * half_pi)) * kCentre;
+    for (float v : buf) EXPECT_EQ(v, want);
+}
+
 TEST(PlayerRender, TheSeamIsContinuousBothWays) {
     TempFolder dir;
     Rng rng(11);
