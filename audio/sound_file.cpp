@@ -123,7 +123,11 @@ Sample resample_linear(StereoFile file, int to_rate) {
 }
 
 Sample load_sample_resampled(const fs::path& path, int to_rate) {
-    return resample_linear(read_stereo(path, to_rate), to_rate);
+    StereoFile file = read_stereo(path, to_rate);
+    if (file.frames() == 0 && file.sample_rate != to_rate) {
+        throw std::runtime_error(path.string() + ": no frames to resample");
+    }
+    return resample_linear(std::move(file), to_rate);
 }
 
 Sample load_sample_as_is(const fs::path& path) { return Sample(read_stereo(path).interleaved); }
