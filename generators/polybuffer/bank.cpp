@@ -1,0 +1,188 @@
+#include "generators/polybuffer/bank.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "generators/common/lcg.hpp"
+#include "generators/common/wav_writer.hpp"
+#include "generators/polybuffer/pipeline.hpp"
+
+namespace fs = std::filesystem;
+
+namespace tovra::poly {
+namespace {
+
+// One buffer's job, fixed before any rendering starts.
+struct Job {
+    int number = 0;                      // 1..NUM_BUFFERS
+    const GeneratorEntry* entry = nullptr;
+    bool low = false;
+};
+
+// What happened to one buffer, handed from its worker to the reporting thread.
+struct Outcome {
+    bool done = false;
+    bool ok = false;
+    std::string error;
+};
+
+std::string file_name(int number) { return std::to_string(number) + "a.wav"; }
+
+void write_index(const fs::path& path, const nlohmann::ordered_json& index) {
+    const fs::path partial = path.string() + ".partial";
+    {
+        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+        if (!file) throw std::runtime_error("cannot open " + partial.string() + " for writing");
+        file << index.dump(2);
+        file.close();
+        if (!file) {
+            std::error_code ec;
+            fs::remove(partial, ec);
+            throw std::runtime_error("write failed for " + partial.string());
+        }
+    }
+    std::error_code ec;
+    fs::rename(partial, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        throw std::runtime_error("cannot replace " + path.string() + ": " + ec.message());
+    }
+}
+
+}  // namespace
+
+BankResult generate(std::uint32_t seed_offset, const fs::path& output_dir, const std::function<void(int, int)>& progress,
+                    const BankOptions& options) {
+    std::ostream& out = options.out != nullptr ? *options.out : std::cout;
+    std::ostream& err = options.err != nullptr ? *options.err : std::cerr;
+    const auto t0 = std::chrono::steady_clock::now();
+
+    fs::create_directories(output_dir);
+
+    // The master generator serves only the two deals and the choice of low buffers.
+    gen::Lcg master = gen::make_rng(static_cast<std::uint32_t>(seed_offset + 1u));
+    const MusicalContext context = pick_mode();
+    const MusicalContext low_context = context.with_root(context.root - 24);
+
+    std::vector<GeneratorEntry> low_archetypes;
+    for (const GeneratorEntry& e : options.registry) {
+        if (e.low_ok) low_archetypes.push_back(e);
+    }
+    const int n_low = std::min(NUM_LOW, NUM_BUFFERS);
+    const int n_normal = NUM_BUFFERS - n_low;
+    const std::vector<std::size_t> normal_assign = build_assignments(n_normal, options.registry, master);
+    const std::vector<std::size_t> low_assign = build_assignments(n_low, low_archetypes, master);
+
+    std::vector<std::size_t> pool(NUM_BUFFERS);
+    for (int i = 0; i < NUM_BUFFERS; ++i) pool[static_cast<std::size_t>(i)] = static_cast<std::size_t>(i + 1);
+    shuffle_from_end(pool, master);
+    std::vector<bool> is_low(NUM_BUFFERS + 1, false);
+    for (int k = 0; k < n_low; ++k) is_low[pool[static_cast<std::size_t>(k)]] = true;
+
+    // Buffer i takes the next assignment of its kind, in increasing number.
+    std::vector<Job> jobs(NUM_BUFFERS);
+    std::size_t norm_idx = 0, low_idx = 0;
+    for (int i = 1; i <= NUM_BUFFERS; ++i) {
+        Job& job = jobs[static_cast<std::size_t>(i - 1)];
+        job.number = i;
+        job.low = is_low[static_cast<std::size_t>(i)];
+        job.entry = job.low ? &low_archetypes[low_assign[low_idx++]] : &options.registry[normal_assign[norm_idx++]];
+    }
+
+    const std::int64_t n_samples = static_cast<std::int64_t>(DURATION_SEC) * SR;
+    std::vector<Outcome> outcomes(jobs.size());
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<std::size_t> next_job{0};
+
+    auto render_jobs = [&] {
+        for (;;) {
+            const std::size_t k = next_job.fetch_add(1);
+            if (k >= jobs.size()) return;
+            const Job& job = jobs[k];
+            Outcome outcome;
+            try {
+                const Signal samples = generate_one(gen::file_seed(job.number, seed_offset), n_samples, SR, *job.entry,
+                                                    job.low ? low_context : context);
+                gen::write_wav(output_dir / file_name(job.number), samples, SR);
+                outcome.ok = true;
+            } catch (const std::exception& e) {
+                outcome.error = e.what();
+            } catch (...) {
+                outcome.error = "unknown error";
+            }
+            outcome.done = true;
+            {
+                std::lock_guard lock(mutex);
+                outcomes[k] = std::move(outcome);
+            }
+            finished.notify_all();
+        }
+    };
+
+    unsigned workers = options.workers != 0 ? options.workers : std::max(1u, std::thread::hardware_concurrency());
+    workers = std::min<unsigned>(workers, static_cast<unsigned>(jobs.size()));
+    std::vector<std::jthread> pool_threads;
+    pool_threads.reserve(workers);
+    for (unsigned w = 0; w < workers; ++w) pool_threads.emplace_back(render_jobs);
+
+    // Report in file order as buffers finish.
+    BankResult result;
+    nlohmann::ordered_json index = nlohmann::ordered_json::object();
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+        Outcome outcome;
+        {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return outcomes[k].done; });
+            outcome = std::move(outcomes[k]);
+        }
+        const Job& job = jobs[k];
+        if (!outcome.ok) {
+            err << "[!] buffer " << job.number << " failed: " << outcome.error << std::endl;
+            ++result.failed;
+            continue;
+        }
+        index[file_name(job.number)] = std::string(job.entry->name);
+        ++result.written;
+        if (progress) {
+            try {
+                progress(job.number, NUM_BUFFERS);
+            } catch (...) {
+                // A progress display that fails must not cost the bank anything.
+            }
+        }
+    }
+    pool_threads.clear();
+
+    try {
+        write_index(output_dir / ".archetypes.json", index);
+    } catch (const std::exception& e) {
+        err << "[!] metadata write failed: " << e.what() << std::endl;
+    }
+
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::ostringstream line;
+    line << "generati " << result.written << '/' << NUM_BUFFERS << "  | root=MIDI " << context.root
+         << "  | modo=" << context.mode_name << "  | low=" << n_low << "  | seed=" << seed_offset << "  | "
+         << std::fixed << std::setprecision(2) << result.seconds << " s  | out=" << output_dir.string();
+    out << line.str() << std::endl;
+    if (result.failed != 0) out << "  (" << result.failed << " falliti)" << std::endl;
+    return result;
+}
+
+}  // namespace tovra::poly
