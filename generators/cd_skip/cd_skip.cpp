@@ -109,9 +109,11 @@ std::vector<double> apply_envelope_skip(std::span<const double> chunk, double at
     return out;
 }
 
-std::vector<double> gen_skip(DrawSource& rng, std::size_t n, int sr) {
+namespace detail {
+
+void render_skip(DrawSource& rng, std::size_t n, int sr, std::vector<double>& out) {
     check_rate(sr);
-    std::vector<double> out(n, 0.0);
+    out.assign(n, 0.0);
     const double r_start = rng();
     const std::size_t event_start = count_of((0.005 + r_start * 0.015) * sr);
 
@@ -167,6 +169,13 @@ std::vector<double> gen_skip(DrawSource& rng, std::size_t n, int sr) {
         const std::size_t len = std::min(output_sig.size(), n - event_start);
         std::copy_n(output_sig.begin(), len, out.begin() + static_cast<std::ptrdiff_t>(event_start));
     }
+}
+
+}  // namespace detail
+
+std::vector<double> gen_skip(DrawSource& rng, std::size_t n, int sr) {
+    std::vector<double> out;
+    detail::render_skip(rng, n, sr, out);
     return out;
 }
 
@@ -182,7 +191,14 @@ double pick_freq(DrawSource& rng, int oct_min, int oct_max) {
 
 gen::BankSummary generate(std::int64_t seed_offset, const std::filesystem::path& output_dir,
                           const gen::BankProgress& progress_cb, long long count, double duration) {
-    return gen::generate_bank(BANK, seed_offset, output_dir, progress_cb, count, duration, gen_skip);
+    // One file buffer for the whole bank: a file is mostly silence, and a fresh
+    // 26460-sample array per file costs more in page faults than the event does.
+    std::vector<double> file;
+    return gen::generate_bank(BANK, seed_offset, output_dir, progress_cb, count, duration,
+                              [&file](DrawSource& rng, std::size_t n, int sr) {
+                                  detail::render_skip(rng, n, sr, file);
+                                  return std::span<const double>(file);
+                              });
 }
 
 void write_wav(const std::filesystem::path& path, std::span<const double> audio, int sr) {

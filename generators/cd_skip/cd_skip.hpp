@@ -49,6 +49,11 @@ inline constexpr gen::OneShotBank BANK{
 // Throws std::invalid_argument for sr <= 0.
 std::vector<double> gen_skip(gen::DrawSource& rng, std::size_t n, int sr);
 
+namespace detail {
+// gen_skip into a caller's buffer (resized to n), so a bank can reuse one.
+void render_skip(gen::DrawSource& rng, std::size_t n, int sr, std::vector<double>& out);
+}  // namespace detail
+
 // The frozen fragment: 4 to 12 ms of three fixed partials under an amplitude
 // wobble, plus faint white noise.
 std::vector<double> make_freeze_segment(gen::DrawSource& rng, int sr);

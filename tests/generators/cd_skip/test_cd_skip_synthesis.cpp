@@ -113,6 +113,34 @@ TEST(SkipEvent, DrawsOfAllZeroAndAllOneGiveTheirWorkedEvents) {
     }
 }
 
+TEST(SkipEvent, IsTheLoopedSegmentWithDryAndCombMixedThenEnvelopedAndLevelled) {
+    struct Case {
+        double draw;
+        std::size_t loops, total_n, start;
+        double delay_ms, feedback, drive, atk_ms, rel_ms, target;
+    };
+    for (const Case& c : {Case{0.0, 1, 1323, 220, 3.0, 0.5, 1.0, 5.0, 30.0, 0.05},
+                          Case{1.0, 9, 5292, 882, 7.0, 0.95, 1.5, 12.0, 90.0, 0.2}}) {
+        ScriptedDraws seg_draws({c.draw});
+        const auto seg = make_freeze_segment(seg_draws, SR);
+        std::vector<double> chunk;
+        for (std::size_t k = 0; k < c.loops; ++k) chunk.insert(chunk.end(), seg.begin(), seg.end());
+        chunk.resize(c.total_n, 0.0);
+        const auto combed = apply_comb_tanh(chunk, c.delay_ms, c.feedback, c.drive, SR);
+        std::vector<double> mix(c.total_n);
+        for (std::size_t i = 0; i < c.total_n; ++i) mix[i] = chunk[i] * 0.2 + combed[i];
+        auto want = apply_envelope_skip(mix, c.atk_ms, c.rel_ms, SR);
+        double peak = 0.0;
+        for (const double v : want) peak = std::max(peak, std::fabs(v));
+        for (double& v : want) v = v / peak * c.target;
+
+        ScriptedDraws draws({c.draw});
+        const auto out = gen_skip(draws, 26460, SR);
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin() + static_cast<std::ptrdiff_t>(c.start)))
+            << "draws of " << c.draw;
+    }
+}
+
 // Draws for a file with a 4 ms segment and the given loop draws, everything else 0.
 std::vector<double> script_with_loops(std::vector<double> loop_draws) {
     std::vector<double> s(5 + 176, 0.0);
