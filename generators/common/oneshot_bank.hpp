@@ -58,7 +58,7 @@ std::string bank_file_name(const OneShotBank& bank, long long i);
 namespace detail {
 // Calls the progress callback, swallowing whatever it throws (the bank goes on),
 // except a thread cancellation, which must keep unwinding.
-void notify_progress(const BankProgress& progress_cb, long long i, long long total) noexcept(false);
+void notify_progress(const BankProgress& progress_cb, long long i, long long total);
 void ensure_output_folder(const std::filesystem::path& output_dir);
 }  // namespace detail
 

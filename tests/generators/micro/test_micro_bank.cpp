@@ -4,7 +4,8 @@
 
 #include <cmath>
 #include <limits>
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -141,15 +142,23 @@ TEST(MicroGenerate, AFolderThatCannotBeMadeOrAFileThatCannotBeWrittenEndsTheCall
 
 const std::string kExe = TOVRA_MICRO_EXE;
 
+// head, the elapsed seconds with exactly one decimal ("0.0", "12.3"), then tail.
+bool summary_line_matches(const std::string& line, const std::string& head, const std::string& tail) {
+    if (line.size() < head.size() + tail.size() + 3) return false;
+    if (line.compare(0, head.size(), head) != 0) return false;
+    if (line.compare(line.size() - tail.size(), tail.size(), tail) != 0) return false;
+    const std::string number = line.substr(head.size(), line.size() - head.size() - tail.size());
+    const std::size_t dot = number.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 2 != number.size()) return false;
+    return std::all_of(number.begin(), number.end(), [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); });
+}
+
 TEST(MicroCli, WritesTheBankAndPrintsOneSummaryLine) {
     TempFolder tmp;
     const std::string out = (tmp / "cli").string();
     const auto r = testing::run_command(kExe, {"--count", "3", "--seed", "42", "--out", out}, tmp.path());
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("generati 3 micro in [0-9]+\\.[0-9]s \\| seed=42 \\| out=" +
-                                                   std::regex_replace(out, std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&") +
-                                                   "\n")))
-        << r.out;
+    EXPECT_TRUE(summary_line_matches(r.out, "generati 3 micro in ", "s | seed=42 | out=" + out + "\n")) << r.out;
     EXPECT_EQ(r.err, "");
     generate(42, tmp / "api", {}, 3);
     for (const char* name : {"1mc.wav", "2mc.wav", "3mc.wav"}) {
