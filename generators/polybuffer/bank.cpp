@@ -26,13 +26,6 @@ namespace fs = std::filesystem;
 namespace tovra::poly {
 namespace {
 
-// One buffer's job, fixed before any rendering starts.
-struct Job {
-    int number = 0;                      // 1..NUM_BUFFERS
-    const GeneratorEntry* entry = nullptr;
-    bool low = false;
-};
-
 // What happened to one buffer, handed from its worker to the reporting thread.
 struct Outcome {
     bool done = false;
@@ -66,6 +59,38 @@ void write_index(const fs::path& path, const nlohmann::ordered_json& index) {
 
 }  // namespace
 
+std::vector<BufferPlan> plan_bank(std::uint32_t seed_offset, std::span<const GeneratorEntry> registry,
+                                  std::vector<GeneratorEntry>& low_storage) {
+    // The master generator serves only the two deals and the choice of low buffers.
+    gen::Lcg master = gen::make_rng(static_cast<std::uint32_t>(seed_offset + 1u));
+    low_storage.clear();
+    for (const GeneratorEntry& e : registry) {
+        if (e.low_ok) low_storage.push_back(e);
+    }
+    const int n_low = std::min(NUM_LOW, NUM_BUFFERS);
+    const int n_normal = NUM_BUFFERS - n_low;
+    const std::vector<std::size_t> normal_assign = build_assignments(n_normal, registry, master);
+    const std::vector<std::size_t> low_assign = build_assignments(n_low, low_storage, master);
+
+    std::vector<std::size_t> pool(NUM_BUFFERS);
+    for (int i = 0; i < NUM_BUFFERS; ++i) pool[static_cast<std::size_t>(i)] = static_cast<std::size_t>(i + 1);
+    shuffle_from_end(pool, master);
+    std::vector<bool> is_low(NUM_BUFFERS + 1, false);
+    for (int k = 0; k < n_low; ++k) is_low[pool[static_cast<std::size_t>(k)]] = true;
+
+    // The k-th low buffer in increasing number takes the k-th low assignment,
+    // the k-th normal buffer the k-th normal one.
+    std::vector<BufferPlan> plans(NUM_BUFFERS);
+    std::size_t norm_idx = 0, low_idx = 0;
+    for (int i = 1; i <= NUM_BUFFERS; ++i) {
+        BufferPlan& plan = plans[static_cast<std::size_t>(i - 1)];
+        plan.number = i;
+        plan.low = is_low[static_cast<std::size_t>(i)];
+        plan.entry = plan.low ? &low_storage[low_assign[low_idx++]] : &registry[normal_assign[norm_idx++]];
+    }
+    return plans;
+}
+
 BankResult generate(std::uint32_t seed_offset, const fs::path& output_dir, const std::function<void(int, int)>& progress,
                     const BankOptions& options) {
     std::ostream& out = options.out != nullptr ? *options.out : std::cout;
@@ -74,35 +99,11 @@ BankResult generate(std::uint32_t seed_offset, const fs::path& output_dir, const
 
     fs::create_directories(output_dir);
 
-    // The master generator serves only the two deals and the choice of low buffers.
-    gen::Lcg master = gen::make_rng(static_cast<std::uint32_t>(seed_offset + 1u));
     const MusicalContext context = pick_mode();
     const MusicalContext low_context = context.with_root(context.root - 24);
-
     std::vector<GeneratorEntry> low_archetypes;
-    for (const GeneratorEntry& e : options.registry) {
-        if (e.low_ok) low_archetypes.push_back(e);
-    }
+    const std::vector<BufferPlan> jobs = plan_bank(seed_offset, options.registry, low_archetypes);
     const int n_low = std::min(NUM_LOW, NUM_BUFFERS);
-    const int n_normal = NUM_BUFFERS - n_low;
-    const std::vector<std::size_t> normal_assign = build_assignments(n_normal, options.registry, master);
-    const std::vector<std::size_t> low_assign = build_assignments(n_low, low_archetypes, master);
-
-    std::vector<std::size_t> pool(NUM_BUFFERS);
-    for (int i = 0; i < NUM_BUFFERS; ++i) pool[static_cast<std::size_t>(i)] = static_cast<std::size_t>(i + 1);
-    shuffle_from_end(pool, master);
-    std::vector<bool> is_low(NUM_BUFFERS + 1, false);
-    for (int k = 0; k < n_low; ++k) is_low[pool[static_cast<std::size_t>(k)]] = true;
-
-    // Buffer i takes the next assignment of its kind, in increasing number.
-    std::vector<Job> jobs(NUM_BUFFERS);
-    std::size_t norm_idx = 0, low_idx = 0;
-    for (int i = 1; i <= NUM_BUFFERS; ++i) {
-        Job& job = jobs[static_cast<std::size_t>(i - 1)];
-        job.number = i;
-        job.low = is_low[static_cast<std::size_t>(i)];
-        job.entry = job.low ? &low_archetypes[low_assign[low_idx++]] : &options.registry[normal_assign[norm_idx++]];
-    }
 
     const std::int64_t n_samples = static_cast<std::int64_t>(DURATION_SEC) * SR;
     std::vector<Outcome> outcomes(jobs.size());
@@ -114,7 +115,7 @@ BankResult generate(std::uint32_t seed_offset, const fs::path& output_dir, const
         for (;;) {
             const std::size_t k = next_job.fetch_add(1);
             if (k >= jobs.size()) return;
-            const Job& job = jobs[k];
+            const BufferPlan& job = jobs[k];
             Outcome outcome;
             try {
                 const Signal samples = generate_one(gen::file_seed(job.number, seed_offset), n_samples, SR, *job.entry,
@@ -151,7 +152,7 @@ BankResult generate(std::uint32_t seed_offset, const fs::path& output_dir, const
             finished.wait(lock, [&] { return outcomes[k].done; });
             outcome = std::move(outcomes[k]);
         }
-        const Job& job = jobs[k];
+        const BufferPlan& job = jobs[k];
         if (!outcome.ok) {
             err << "[!] buffer " << job.number << " failed: " << outcome.error << std::endl;
             ++result.failed;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 #include <span>
+#include <vector>
 
 #include "generators/polybuffer/registry.hpp"
 
@@ -21,6 +22,21 @@ struct BankOptions {
     std::ostream* out = nullptr;  // summary lines; standard output when null
     std::ostream* err = nullptr;  // per-buffer failures; standard error when null
 };
+
+// One buffer of a bank: its number (1..200), the entry that renders it, and
+// whether it renders two octaves down.
+struct BufferPlan {
+    int number = 0;
+    const GeneratorEntry* entry = nullptr;
+    bool low = false;
+};
+
+// The deal of a bank: which entry renders each buffer and which buffers are
+// low, decided by the master generator alone (seed_offset + 1). The returned
+// plans point into `registry` and into `low_storage`, which receives the
+// low-register entries.
+std::vector<BufferPlan> plan_bank(std::uint32_t seed_offset, std::span<const GeneratorEntry> registry,
+                                  std::vector<GeneratorEntry>& low_storage);
 
 // What one run did.
 struct BankResult {
