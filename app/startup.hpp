@@ -25,6 +25,10 @@ struct BankGenerators {
     BankFn micro;  // "1mc.wav".."200mc.wav" into micro_out
 };
 
+// The program's own three generators: the tonal bank, the CD-skip bank and the
+// micro-sound bank, each with its default count and duration.
+BankGenerators default_bank_generators();
+
 struct BankSeeds {
     std::uint32_t tonal, skip, micro;
 };
