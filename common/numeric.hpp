@@ -27,6 +27,15 @@ inline std::optional<long long> to_integer(double v) {
     return static_cast<long long>(std::trunc(v));
 }
 
+// Integer part of x, truncated toward zero, for the synthesis formulas that
+// turn seconds into sample counts: a NaN throws std::domain_error, an infinity
+// std::overflow_error, so no non-finite value is ever cast.
+inline long long truncate_to_integer(double x) {
+    const auto v = to_integer(x);
+    if (!v) throw std::domain_error("cannot convert float NaN to integer");
+    return *v;
+}
+
 // Floored division and modulo: the result of the modulo takes the divisor's sign.
 constexpr long long floor_div(long long a, long long b) {
     long long q = a / b;

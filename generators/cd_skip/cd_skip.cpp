@@ -11,15 +11,8 @@ namespace {
 
 using gen::DrawSource;
 
-// int(x) of a finite double: truncation toward zero.
-long long whole(double x) {
-    const auto v = to_integer(x);
-    if (!v) throw std::domain_error("cd_skip: a count is not a number");
-    return *v;
-}
-
 // A sample count from a positive duration: never below zero.
-std::size_t count_of(double x) { return static_cast<std::size_t>(std::max(0LL, whole(x))); }
+std::size_t count_of(double x) { return static_cast<std::size_t>(std::max(0LL, truncate_to_integer(x))); }
 
 void check_rate(int sr) {
     if (sr <= 0) throw std::invalid_argument("cd_skip: the sample rate must be positive");
@@ -69,7 +62,7 @@ std::vector<double> make_freeze_segment(DrawSource& rng, int sr) {
 
 std::vector<double> apply_comb_tanh(std::span<const double> chunk, double delay_ms, double feedback, double drive, int sr) {
     check_rate(sr);
-    const std::size_t d_samp = static_cast<std::size_t>(std::max(2LL, whole(delay_ms * sr / 1000)));
+    const std::size_t d_samp = static_cast<std::size_t>(std::max(2LL, truncate_to_integer(delay_ms * sr / 1000)));
     const std::size_t ring = d_samp + 8;
     std::vector<double> dly(ring, 0.0);
     std::vector<double> out(chunk.size());
@@ -119,7 +112,7 @@ void render_skip(DrawSource& rng, std::size_t n, int sr, std::vector<double>& ou
 
     const std::vector<double> seg = make_freeze_segment(rng, sr);
     const double r_loops = rng();
-    const long long n_loops = 1 + whole(r_loops * 8);
+    const long long n_loops = 1 + truncate_to_integer(r_loops * 8);
 
     std::vector<double> chunk;
     chunk.reserve(static_cast<std::size_t>(n_loops) * (seg.size() + 3 * static_cast<std::size_t>(sr) / 1000 + 1));
@@ -185,7 +178,7 @@ double pick_freq(DrawSource& rng, int oct_min, int oct_max) {
     const double r_note = rng();
     const int note = CHORD[index_from_draw(r_note, CHORD.size())];
     const double r_oct = rng();
-    const long long octave = whole(r_oct * (oct_max - oct_min + 1)) + oct_min;
+    const long long octave = truncate_to_integer(r_oct * (oct_max - oct_min + 1)) + oct_min;
     return midi_to_freq(static_cast<double>(ROOT_MIDI + note + octave * 12));
 }
 

@@ -20,20 +20,13 @@ namespace {
 
 using gen::DrawSource;
 
-// int(x) of a finite double: truncation toward zero.
-long long whole(double x) {
-    const auto v = to_integer(x);
-    if (!v) throw std::domain_error("micro archetype: a count is not a number");
-    return *v;
-}
-
 void check_rate(int sr) {
     if (sr <= 0) throw std::invalid_argument("micro archetype: the sample rate must be positive");
 }
 
 // max(floor, int(ms * sr / 1000)): the event length for a drawn duration in ms.
 std::size_t event_length(double ms, long long floor_n, int sr) {
-    return static_cast<std::size_t>(std::max(floor_n, whole(ms * sr / 1000.0)));
+    return static_cast<std::size_t>(std::max(floor_n, truncate_to_integer(ms * sr / 1000.0)));
 }
 
 // The soft archetypes build their whole event and need room for it.
@@ -136,7 +129,7 @@ std::vector<float> gen_pulsar(DrawSource& rng, std::size_t n, int sr) {
     const double pulsar_rate = 20.0 + 60.0 * r2;
     const double r3 = rng();
     const double f0 = 400.0 + 1800.0 * r3;
-    const std::size_t period_n = static_cast<std::size_t>(std::max(8LL, whole(sr / pulsar_rate)));
+    const std::size_t period_n = static_cast<std::size_t>(std::max(8LL, truncate_to_integer(sr / pulsar_rate)));
     const std::size_t grain_n = std::max<std::size_t>(4, period_n / 2);
     const float fsr = static_cast<float>(sr);
     const std::vector<float> grain = windowed_sine(TAU * f0, grain_n, fsr, env_raisedcos(grain_n));
@@ -249,7 +242,7 @@ std::vector<float> gen_sine_tone_hf(DrawSource& rng, std::size_t n, int sr) {
 std::vector<float> gen_impulse(DrawSource& rng, std::size_t n, int sr) {
     check_rate(sr);
     const double u1 = rng();
-    const std::size_t width = static_cast<std::size_t>(1 + whole(3 * u1));
+    const std::size_t width = static_cast<std::size_t>(1 + truncate_to_integer(3 * u1));
     if (width > n) {
         throw std::invalid_argument("gen_impulse: " + std::to_string(n) + " samples are fewer than the click's " +
                                     std::to_string(width));
@@ -271,8 +264,8 @@ std::vector<float> gen_data_burst(DrawSource& rng, std::size_t n, int sr) {
     const double u1 = rng();
     const std::size_t dur_n = std::min(event_length(20.0 + 60.0 * u1, 40, sr), n);
     const double u2 = rng();
-    const long long n_clicks = 8 + whole(24 * u2);
-    const std::size_t click_n = static_cast<std::size_t>(std::max(1LL, whole(0.3 * sr / 1000.0)));
+    const long long n_clicks = 8 + truncate_to_integer(24 * u2);
+    const std::size_t click_n = static_cast<std::size_t>(std::max(1LL, truncate_to_integer(0.3 * sr / 1000.0)));
     if (dur_n < click_n) {
         throw std::invalid_argument("gen_data_burst: " + std::to_string(dur_n) + " samples are shorter than one click");
     }
@@ -280,7 +273,7 @@ std::vector<float> gen_data_burst(DrawSource& rng, std::size_t n, int sr) {
     std::vector<float> out(n, 0.0f);
     for (long long c = 0; c < n_clicks; ++c) {
         const double u_pos = rng();
-        const std::size_t pos = static_cast<std::size_t>(whole(u_pos * room));
+        const std::size_t pos = static_cast<std::size_t>(truncate_to_integer(u_pos * room));
         const double u_amp = rng();
         const double amp = 0.2 + 0.5 * u_amp;
         for (std::size_t i = 0; i < click_n; ++i) {
@@ -367,12 +360,12 @@ std::vector<float> gen_bit_glitch(DrawSource& rng, std::size_t n, int sr) {
         sig = rng_noise(rng, dur_n);
     }
     const double u_bits = rng();
-    const long long bits = 2 + whole(3 * u_bits);
+    const long long bits = 2 + truncate_to_integer(3 * u_bits);
     const double levels = std::ldexp(1.0, static_cast<int>(bits));
     detail::quantize(sig, levels);
 
     const double u_hold = rng();
-    const std::size_t hold = static_cast<std::size_t>(2 + whole(8 * u_hold));
+    const std::size_t hold = static_cast<std::size_t>(2 + truncate_to_integer(8 * u_hold));
     for (std::size_t i = 0; i < dur_n; i += hold) {
         const float v = sig[i];
         std::fill(sig.begin() + static_cast<std::ptrdiff_t>(i),
@@ -380,12 +373,12 @@ std::vector<float> gen_bit_glitch(DrawSource& rng, std::size_t n, int sr) {
     }
 
     const double u_drops = rng();
-    const long long n_drops = whole(6 * u_drops);
+    const long long n_drops = truncate_to_integer(6 * u_drops);
     for (long long d = 0; d < n_drops; ++d) {
         const double u_dp = rng();
-        const std::size_t dp = static_cast<std::size_t>(whole(u_dp * static_cast<double>(dur_n - 20)));
+        const std::size_t dp = static_cast<std::size_t>(truncate_to_integer(u_dp * static_cast<double>(dur_n - 20)));
         const double u_dl = rng();
-        const std::size_t dl = static_cast<std::size_t>(4 + whole(16 * u_dl));
+        const std::size_t dl = static_cast<std::size_t>(4 + truncate_to_integer(16 * u_dl));
         std::fill(sig.begin() + static_cast<std::ptrdiff_t>(dp),
                   sig.begin() + static_cast<std::ptrdiff_t>(std::min(dp + dl, dur_n)), 0.0f);
     }

@@ -38,11 +38,7 @@ double pick_freq(DrawSource& rng, const MusicalContext& ctx) {
     return pick_freq(rng, ctx, ctx.chord, -2, 2);
 }
 
-std::int64_t trunc_int(double x) {
-    const auto v = to_integer(x);  // throws std::overflow_error on an infinity
-    if (!v) throw std::domain_error("cannot convert float NaN to integer");
-    return *v;
-}
+std::int64_t trunc_int(double x) { return truncate_to_integer(x); }
 
 std::size_t draw_index(DrawSource& rng, std::size_t count) {
     const double u = rng();
