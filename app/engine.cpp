@@ -89,8 +89,16 @@ bool Engine::start() {
         stream_ = output_->open(output_device_, *this);
         stream_->start();
     } catch (...) {
+        // Close whatever opened, so that a failed start leaves nothing behind
+        // and the next start really tries again.
         running_.store(false, std::memory_order_release);
-        close_stream();
+        if (stream_) {
+            try {
+                stream_->close();
+            } catch (...) {
+            }
+            stream_.reset();
+        }
         throw;
     }
     return true;
