@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -119,10 +120,12 @@ inline std::filesystem::path write_dc(const std::filesystem::path& path, std::si
     return path;
 }
 
-// A 3-second tonal file (the bank's length), a slow ramp so that every frame differs.
+// A 3-second tonal file (the bank's length): a 220 Hz tone at 0.4.
 inline std::filesystem::path write_tonal(const std::filesystem::path& path) {
     std::vector<float> v(static_cast<std::size_t>(SAMPLE_DUR_SMP));
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = 0.2f + 0.4f * static_cast<float>(i) / v.size();
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        v[i] = static_cast<float>(0.4 * std::sin(2.0 * 3.141592653589793 * 220.0 * static_cast<double>(i) / 44100.0));
+    }
     write_sound(path, v, 1, 44100);
     return path;
 }
