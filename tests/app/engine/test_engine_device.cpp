@@ -103,7 +103,9 @@ TEST_F(RealDevice, ListsDevicesAndRefusesAnIndexThatNamesNone) {
     const auto devices = output_raw_->devices();
     ASSERT_FALSE(devices.empty());
     bool has_default_output = false;
-    for (const auto& d : devices) has_default_output = has_default_output || (d.is_default && d.max_output_channels > 0);
+    for (const auto& d : devices) {
+        if (d.is_default && d.max_output_channels > 0) has_default_output = true;
+    }
     EXPECT_TRUE(has_default_output);
 
     Engine& e = engine();

@@ -66,14 +66,14 @@ TEST(TonalFiles, ListedInFileNumberOrder) {
     EXPECT_LT(pos(got, "loop.wav"), pos(got, "2000000a.wav"));
     EXPECT_LT(pos(got, "1000000a.wav"), pos(got, "2000000a.wav"));
     EXPECT_EQ(got.back(), forty_digits + "a.wav");
-    EXPECT_EQ(std::abs(pos(got, "007a.wav") - pos(got, "7a.wav")), 1) << "equal keys sit together";
 
     // Equal keys keep the order in which the folder lists them: 007a and 7a
     // (key 7), and every name without a leading number with 1000000a (key 1000000).
     std::vector<std::string> listing;
     for (const auto& entry : fs::directory_iterator(dir.path())) listing.push_back(entry.path().filename().string());
     const auto in_listing_order = [&](std::vector<std::string> group) {
-        std::sort(group.begin(), group.end(), [&](const auto& a, const auto& b) { return pos(listing, a) < pos(listing, b); });
+        std::sort(group.begin(), group.end(),
+                  [&](const auto& a, const auto& b) { return pos(listing, a) < pos(listing, b); });
         return group;
     };
     const auto slice = [&](const std::string& first, std::size_t n) {
