@@ -7,10 +7,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
+#include <type_traits>
 #include <thread>
 #include <vector>
 
@@ -27,6 +31,38 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:snd_dlopen\n
 
 namespace tovra::testing {
 namespace {
+
+// The raw capture in the sample format PortAudio negotiated with ALSA. It asks
+// for 32-bit floats first and the null device takes any format, so floats are
+// expected; the common integer formats are tried after them. A format fits
+// when the whole capture reads as stereo frames within the soft clipper's
+// ceiling (with one integer step of rounding).
+std::optional<std::vector<double>> decode_capture(const std::vector<char>& bytes) {
+    const auto decode = [&](std::size_t width, auto read) -> std::optional<std::vector<double>> {
+        if (bytes.empty() || bytes.size() % (2 * width) != 0) return std::nullopt;
+        std::vector<double> v(bytes.size() / width);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            v[i] = read(bytes.data() + i * width);
+            if (!(std::fabs(v[i]) <= 0.8911)) return std::nullopt;
+        }
+        return v;
+    };
+    const auto as = [](auto zero) {
+        return [](const char* p) {
+            decltype(zero) x;
+            std::memcpy(&x, p, sizeof x);
+            using T = decltype(zero);
+            if constexpr (std::is_floating_point_v<T>) {
+                return static_cast<double>(x);
+            } else {
+                return static_cast<double>(x) / (static_cast<double>(std::numeric_limits<T>::max()) + 1.0);
+            }
+        };
+    };
+    if (auto v = decode(4, as(float{}))) return v;
+    if (auto v = decode(4, as(std::int32_t{}))) return v;
+    return decode(2, as(std::int16_t{}));
+}
 
 class RealDevice : public ::testing::Test {
 protected:
@@ -80,21 +116,14 @@ TEST_F(RealDevice, TheStreamCarriesThePlayersSound) {
     EXPECT_FALSE(e.has_stream());
     ASSERT_GT(rendered, 10 * BLOCK_SIZE) << "the stream pulled blocks";
 
-    // PortAudio asks ALSA for 32-bit floats first, and the null device takes
-    // any format, so the raw capture holds our float frames as they left.
     std::ifstream in(capture(), std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GE(bytes.size(), 2 * BLOCK_SIZE * sizeof(float));
-    ASSERT_EQ(bytes.size() % (2 * sizeof(float)), 0u);
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    const auto decoded = decode_capture(bytes);
+    ASSERT_TRUE(decoded.has_value()) << bytes.size() << " bytes in no format our clipped stereo frames could take";
+    ASSERT_GE(decoded->size(), 2u * BLOCK_SIZE);
     double energy = 0.0;
-    for (float v : samples) {
-        ASSERT_TRUE(std::isfinite(v));
-        ASSERT_LE(std::fabs(v), 0.891f) << "past the soft clipper's ceiling: not our float frames";
-        energy += static_cast<double>(v) * v;
-    }
-    const double rms = std::sqrt(energy / static_cast<double>(samples.size()));
+    for (double v : *decoded) energy += v * v;
+    const double rms = std::sqrt(energy / static_cast<double>(decoded->size()));
     EXPECT_GT(rms, 0.05) << "the capture is silent";
 }
 
