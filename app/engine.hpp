@@ -205,7 +205,8 @@ public:
     // Takes the player at `idx` out (later players move down one) and drops the
     // connection pairs that name it; nothing for an index outside the list.
     void remove_player(long long idx);
-    // Takes the last player out; nullptr when there is none.
+    // Takes the last player out (and the connection pairs that name it);
+    // nullptr when there is none.
     std::shared_ptr<Player> pop_last_player();
     std::size_t player_count() const { return players_.size(); }
     // The player at `idx`; throws std::out_of_range outside the list.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +140,40 @@ TEST(TonalFiles, TheEngineListsAtConstructionAndSurvivesAnUnlistableFolder) {
     EXPECT_FALSE(e->start()) << "an unlistable folder is an empty one";
     EXPECT_FALSE(e->running());
     ::testing::internal::GetCapturedStdout();
+}
+
+// ---------------------------------------------------------------- the load queue
+
+TEST(LoadQueue, FirstInFirstOutOverManyLapsOfTheRing) {
+    LoadQueue q;
+    std::size_t next_put = 0, next_take = 0;
+    for (int lap = 0; lap < 100; ++lap) {
+        const std::size_t fill = static_cast<std::size_t>(lap % 3 == 0 ? LoadQueue::CAPACITY : 5 + lap % 20);
+        for (std::size_t i = 0; i < fill; ++i) ASSERT_TRUE(q.try_put(next_put++));
+        if (fill == LoadQueue::CAPACITY) {
+            EXPECT_FALSE(q.try_put(999)) << "full: dropped";
+        }
+        EXPECT_EQ(q.size(), fill);
+        while (const auto v = q.try_take()) ASSERT_EQ(*v, next_take++);
+    }
+    EXPECT_EQ(next_take, next_put);
+}
+
+TEST(LoadQueue, TakeWaitsForAPutAndCloseWakesIt) {
+    LoadQueue q;
+    std::optional<std::size_t> got;
+    std::thread taker([&] { got = q.take(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(q.try_put(42));
+    taker.join();
+    EXPECT_EQ(got, 42u);
+
+    std::thread closed([&] { got = q.take(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    q.close();
+    closed.join();
+    EXPECT_EQ(got, std::nullopt);
+    EXPECT_EQ(q.take(), std::nullopt) << "and stays closed";
 }
 
 // ---------------------------------------------------------------- the player list
