@@ -1,0 +1,78 @@
+#pragma once
+// The output side of the engine: an interface for opening one output-only
+// stream that pulls blocks from a source, with PortAudio behind it in the
+// program and a fake in the tests.
+//
+// Every stream is 44100 Hz, BLOCK_SIZE frames per block, CHANNELS interleaved
+// channels of 32-bit floats, on a chosen device or the default one.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tovra {
+
+// An error of the audio layer; what() is the text the window shows.
+class AudioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One device of the audio layer, as the device menu lists it.
+struct OutputDevice {
+    int index = 0;                // the layer's device index, handed back to open()
+    std::string name;
+    int max_output_channels = 0;  // 0 for an input-only device
+    bool is_default = false;      // the default output device
+};
+
+// What a stream pulls its blocks from. render_block runs on the stream's own
+// thread; it must fill all `frames` x 2 values of `out` and must not throw.
+class BlockSource {
+public:
+    virtual void render_block(float* out, std::size_t frames) noexcept = 0;
+
+protected:
+    ~BlockSource() = default;
+};
+
+// An open stream. Closing (or destroying) a stream that still runs aborts it.
+class OutputStream {
+public:
+    virtual ~OutputStream() = default;
+    virtual void start() = 0;  // throws AudioError
+    virtual void stop() = 0;   // lets the block in progress finish; throws AudioError
+    virtual void abort() = 0;  // stops at once; throws AudioError
+    virtual void close() = 0;  // throws AudioError; the stream is unusable afterwards
+};
+
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    // Every device of the audio layer with its output channel count.
+    virtual std::vector<OutputDevice> devices() const = 0;
+    // Opens, without starting, an output stream on `device` (nullopt: the
+    // default output device) that pulls its blocks from `source`. Throws
+    // AudioError for a device index that names no usable output device and
+    // for every failure of the layer.
+    virtual std::unique_ptr<OutputStream> open(std::optional<int> device, BlockSource& source) = 0;
+};
+
+// PortAudio. Constructing it initialises the library (throws AudioError on
+// failure) and destroying it terminates it; the library counts these, so
+// several may live at once. Destroy every stream before its output.
+class PortAudioOutput final : public AudioOutput {
+public:
+    PortAudioOutput();
+    ~PortAudioOutput() override;
+    PortAudioOutput(const PortAudioOutput&) = delete;
+    PortAudioOutput& operator=(const PortAudioOutput&) = delete;
+
+    std::vector<OutputDevice> devices() const override;
+    std::unique_ptr<OutputStream> open(std::optional<int> device, BlockSource& source) override;
+};
+
+}  // namespace tovra

@@ -1,0 +1,392 @@
+#include "app/engine.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "app/denormals.hpp"
+#include "app/soft_clipper.hpp"
+#include "app/tonal_files.hpp"
+#include "common/numeric.hpp"
+
+namespace fs = std::filesystem;
+
+namespace tovra {
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+Rng make_rng(std::optional<std::uint64_t> seed, std::uint64_t salt) {
+    return seed ? Rng(*seed ^ salt) : Rng::from_entropy();
+}
+
+std::unique_ptr<AudioOutput> require(std::unique_ptr<AudioOutput> output) {
+    if (!output) throw std::invalid_argument("the engine needs an audio output");
+    return output;
+}
+
+long long clamp_int(long long v, long long lo, long long hi) noexcept { return std::max(lo, std::min(hi, v)); }
+
+}  // namespace
+
+std::array<double, RVB_COMB_COUNT> reverb_feedbacks_for_decay(double decay) noexcept {
+    const double target_avg = 0.5 + decay * 0.485;
+    const double adjust = target_avg - RVB_BASE_AVG;
+    std::array<double, RVB_COMB_COUNT> fb{};
+    for (std::size_t i = 0; i < RVB_COMB_COUNT; ++i) fb[i] = clamp_hi_first(RVB_BASE_FB[i] + adjust, 0.0, 0.99);
+    return fb;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+Engine::Engine(DataFolders folders) : Engine(std::move(folders), std::make_unique<PortAudioOutput>()) {}
+
+Engine::Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineOptions options)
+    : folders_(std::move(folders)),
+      output_(require(std::move(output))),
+      tmp_buf_(2 * MAX_BLOCK_FRAMES, 0.0f),
+      bitcrusher_(SAMPLE_RATE, CHANNELS),
+      noise_inject_(SAMPLE_RATE, CHANNELS, NOISE_DRIVE_MAX, NOISE_THRESH_MIN, NOISE_FC_MIN, NOISE_FC_MAX),
+      skip_(folders_.skip_folder, CHANNELS, SKIP_PROB_DEFAULT, SKIP_SPEED_DEFAULT),
+      pulse_(folders_.micro_folder, SAMPLE_RATE, CHANNELS, 0.3, 0.3, 0.0, 0.0, 0.7, 8),
+      warmth_(SAMPLE_RATE, WARMTH_INGAIN_DB, WARMTH_OUTGAIN_DB, WARMTH_DRIVE, WARMTH_BLEND, CHANNELS),
+      files_(std::make_shared<const std::vector<fs::path>>()),
+      archetypes_(std::make_unique<nlohmann::ordered_json>(nlohmann::ordered_json::object())),
+      audio_rng_(make_rng(options.audio_seed, 0)),
+      dither_rng_(make_rng(options.audio_seed, 0xD1B54A32D192ED03ULL)),
+      loader_rng_(make_rng(options.loader_seed, 0)) {
+    store_periods(beat_periods(BPM_DEFAULT));
+    refresh_files();
+    *archetypes_ = load_archetypes(folders_.sample_folder);
+    if (options.start_loader) loader_ = std::thread([this] { loader_loop(); });
+}
+
+Engine::~Engine() {
+    stop();
+    load_q_.close();
+    if (loader_.joinable()) loader_.join();
+}
+
+// ---------------------------------------------------------------- stream
+
+bool Engine::start() {
+    if (running()) return true;
+    refresh_files();
+    if (files()->empty()) return false;
+    // No stream runs here, so no block can meet the voice half-loaded or the
+    // clock half-reset.
+    skip_.refresh();
+    clock_counter_.store(0, kRelaxed);
+    running_.store(true, std::memory_order_release);
+    const std::size_t n = players_.size();
+    for (std::size_t i = 0; i < n; ++i) load_q_.try_put(i);  // a full queue drops the rest
+
+    try {
+        stream_ = output_->open(output_device_, *this);
+        stream_->start();
+    } catch (...) {
+        // Close whatever opened, so that a failed start leaves nothing behind
+        // and the next start really tries again.
+        running_.store(false, std::memory_order_release);
+        if (stream_) {
+            try {
+                stream_->close();
+            } catch (...) {
+            }
+            stream_.reset();
+        }
+        throw;
+    }
+    return true;
+}
+
+void Engine::stop() noexcept {
+    running_.store(false, std::memory_order_release);  // any block still asked for is silent
+    close_stream();
+    try {
+        players_.reclaim();
+    } catch (...) {
+    }
+}
+
+void Engine::close_stream() noexcept {
+    if (!stream_) return;
+    try {
+        stream_->stop();
+    } catch (...) {
+        // A stream that would not stop must not go on calling us: abort it.
+        try {
+            stream_->abort();
+        } catch (...) {
+        }
+    }
+    try {
+        stream_->close();
+    } catch (...) {
+    }
+    stream_.reset();
+}
+
+void Engine::set_output_device(std::optional<int> dev_idx) {
+    const bool was_running = running();
+    output_device_ = dev_idx;
+    close_stream();
+    if (!was_running) return;
+    running_.store(false, std::memory_order_release);
+    if (!start()) throw NoSoundFiles("no sound files in " + folders_.sample_folder.string());
+}
+
+// ---------------------------------------------------------------- audio thread
+
+void Engine::process_block(float* out, std::size_t frames) noexcept {
+    if (out == nullptr) return;
+    ScopedDenormalFlush flush;
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t n = std::min(frames - done, MAX_BLOCK_FRAMES);
+        render_pass(out + 2 * done, n);
+        done += n;
+    }
+}
+
+void Engine::render_pass(float* out, std::size_t frames) noexcept {
+    const std::size_t n = 2 * frames;
+    if (!running_.load(std::memory_order_acquire)) {
+        std::fill_n(out, n, 0.0f);
+        return;
+    }
+    try {
+        // The hooks and the mix of this block use this snapshot only: a player
+        // removed meanwhile plays to the block's end, one appended joins next.
+        const PlayerList::BlockView snap(players_);
+        if (snapshot_probe_) snapshot_probe_();
+
+        const BeatPeriods p = periods();
+        const long long prev = clock_counter_.load(kRelaxed);
+        const auto len = static_cast<long long>(frames);
+        clock_counter_.store(prev + len, kRelaxed);
+        run_hooks(snap, due_divisions(prev, len, p));
+
+        std::fill_n(out, n, 0.0f);
+        const double speed = speed_.load(kRelaxed);
+        const double tape = tape_amount_.load(kRelaxed);
+        float* tmp = tmp_buf_.data();
+        for (std::size_t i = 0; i < snap.size(); ++i) {
+            snap[i].render(tmp, frames, speed, tape, audio_rng_);
+            for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k];
+        }
+
+        // The skip layer reuses the scratch block; below the audible level the
+        // voice is not even advanced.
+        const double skip_amp = skip_amp_.load(kRelaxed);
+        if (skip_amp >= SKIP_AMP_AUDIBLE) {
+            std::fill_n(tmp, n, 0.0f);
+            skip_.render_add(tmp, frames);
+            if (skip_amp != 1.0) {
+                const auto g = static_cast<float>(skip_amp);
+                for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k] * g;
+            } else {
+                for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k];
+            }
+        }
+        pulse_.render_add(out, frames);
+
+        bitcrusher_.process(out, frames, dither_rng_);
+        noise_inject_.process(out, frames);
+        warmth_.process(out, frames);
+
+        const double vol = master_volume_.load(kRelaxed);
+        if (vol != 1.0) {
+            const auto g = static_cast<float>(vol);
+            for (std::size_t k = 0; k < n; ++k) out[k] *= g;
+        }
+        soft_clip_block(out, n);
+    } catch (...) {
+        std::fill_n(out, n, 0.0f);
+    }
+}
+
+void Engine::run_hooks(const PlayerList::BlockView& snap, const BeatEdges& edges) noexcept {
+    for (std::size_t k = 0; k < edges.count; ++k) {
+        const int div = edges.divs[k];
+        switch (div) {
+            case 32:
+                drunk_for_div(snap, div);
+                pulse_.maybe_change_div(audio_rng_);  // a change to 32 triggers right below
+                break;
+            case 8:
+                skip_.trigger(audio_rng_);
+                drunk_for_div(snap, div);
+                break;
+            case 4:
+                queue_random_changes(snap);
+                drunk_for_div(snap, div);
+                break;
+            default:
+                drunk_for_div(snap, div);
+                break;
+        }
+        micro_trigger(div);
+    }
+}
+
+void Engine::drunk_for_div(const PlayerList::BlockView& snap, int div) noexcept {
+    const long long ceiling = max_loop_dur_smp_.load(kRelaxed);
+    for (std::size_t i = 0; i < snap.size(); ++i) {
+        if (snap[i].clock_div() == div) snap[i].on_sixteenth(ceiling, audio_rng_);
+    }
+}
+
+void Engine::micro_trigger(int div) noexcept {
+    if (pulse_.div() == div) pulse_.trigger(audio_rng_);
+}
+
+void Engine::queue_random_changes(const PlayerList::BlockView& snap) noexcept {
+    for (std::size_t i = 0; i < snap.size(); ++i) {
+        const Player& p = snap[i];
+        if (!p.auto_change()) continue;
+        const double u = audio_rng_.uniform();
+        if (u < p.change_prob()) load_q_.try_put(i);  // a full queue drops it
+    }
+}
+
+// ---------------------------------------------------------------- setters
+
+BeatPeriods Engine::periods() const noexcept {
+    return {spq_.load(kRelaxed), sph_.load(kRelaxed), spe_.load(kRelaxed), sps_.load(kRelaxed),
+            sp32_.load(kRelaxed)};
+}
+
+void Engine::store_periods(const BeatPeriods& p) noexcept {
+    spq_.store(p.quarter, kRelaxed);
+    sph_.store(p.half, kRelaxed);
+    spe_.store(p.eighth, kRelaxed);
+    sps_.store(p.sixteenth, kRelaxed);
+    sp32_.store(p.thirty_second, kRelaxed);
+}
+
+void Engine::set_bpm(double bpm) {
+    const auto v = to_integer(bpm);  // an infinity throws std::overflow_error
+    if (!v) throw std::invalid_argument("cannot convert float NaN to integer");
+    const long long b = clamp_int(*v, BPM_MIN, BPM_MAX);
+    bpm_.store(static_cast<int>(b), kRelaxed);
+    store_periods(beat_periods(b));
+}
+
+void Engine::set_max_loop_dur(double dur_smp) {
+    const auto v = to_integer(dur_smp);  // an infinity throws std::overflow_error
+    if (!v) return;
+    max_loop_dur_smp_.store(clamp_int(*v, MIN_LOOP_DUR_SMP, SAMPLE_DUR_SMP), kRelaxed);
+}
+
+void Engine::set_rvb_decay(double v) {
+    const double decay = clamp_hi_first(v, 0.0, 1.0);
+    rvb_decay_.store(decay, kRelaxed);
+    const auto fb = reverb_feedbacks_for_decay(decay);
+    for (const auto& p : players_.players()) p->set_reverb_feedbacks(fb);
+}
+
+void Engine::set_speed(double sp) noexcept { speed_.store(clamp_hi_first(sp, SPEED_MIN, SPEED_MAX), kRelaxed); }
+void Engine::set_tape_amount(double v) noexcept { tape_amount_.store(clamp_hi_first(v, 0.0, 1.0), kRelaxed); }
+void Engine::set_master_volume(double v) noexcept {
+    master_volume_.store(clamp_hi_first(v, 0.0, MASTER_VOLUME_MAX), kRelaxed);
+}
+void Engine::set_skip_amp(double v) noexcept { skip_amp_.store(clamp_hi_first(v, 0.0, SKIP_AMP_MAX), kRelaxed); }
+
+// ---------------------------------------------------------------- players
+
+std::size_t Engine::create_player(const fs::path& path, Rng& rng) {
+    auto player = std::make_shared<Player>(rng);  // a failure here reaches the caller
+    try {
+        player->load_file(path, rng);  // reports its own failures and stays silent
+    } catch (const std::exception& e) {
+        std::cout << "[create_player] errore load: " << e.what() << std::endl;
+    }
+    player->set_reverb_feedbacks(reverb_feedbacks_for_decay(rvb_decay()));
+    return players_.append(std::move(player));
+}
+
+void Engine::remove_player(long long idx) {
+    if (idx < 0) return;
+    const auto i = static_cast<std::size_t>(idx);
+    if (!players_.remove(i)) return;
+    std::erase_if(connection_pairs_, [i](const ConnectionPair& c) { return c.a == i || c.b == i; });
+}
+
+std::shared_ptr<Player> Engine::pop_last_player() {
+    const std::size_t n = players_.size();
+    if (n == 0) return nullptr;
+    auto removed = players_.remove(n - 1);
+    std::erase_if(connection_pairs_, [n](const ConnectionPair& c) { return c.a == n - 1 || c.b == n - 1; });
+    return removed;
+}
+
+std::shared_ptr<Player> Engine::player_at(long long idx) const {
+    auto p = idx >= 0 ? players_.at(static_cast<std::size_t>(idx)) : nullptr;
+    if (!p) throw std::out_of_range("player index " + std::to_string(idx) + " out of range");
+    return p;
+}
+
+void Engine::set_player_gain(long long idx, double g) {
+    if (auto p = idx >= 0 ? players_.at(static_cast<std::size_t>(idx)) : nullptr) p->set_gain(g);
+}
+
+void Engine::set_player_pan(long long idx, double pan) {
+    if (auto p = idx >= 0 ? players_.at(static_cast<std::size_t>(idx)) : nullptr) p->set_pan(pan);
+}
+
+void Engine::set_player_clock_div(long long idx, double d) {
+    if (auto p = idx >= 0 ? players_.at(static_cast<std::size_t>(idx)) : nullptr) p->set_clock_div(d);
+}
+
+void Engine::set_player_auto_change(long long idx, bool on) {
+    if (auto p = idx >= 0 ? players_.at(static_cast<std::size_t>(idx)) : nullptr) p->set_auto_change(on);
+}
+
+// ---------------------------------------------------------------- files and loader
+
+void Engine::refresh_files() {
+    auto list = std::make_shared<const std::vector<fs::path>>(list_tonal_files(folders_.sample_folder));
+    std::lock_guard lock(files_mutex_);
+    files_.swap(list);
+}
+
+std::shared_ptr<const std::vector<fs::path>> Engine::files() const {
+    std::lock_guard lock(files_mutex_);
+    return files_;
+}
+
+FileChange Engine::serve(std::size_t idx) {
+    // Matched against the list as it stands now: after a removal an index
+    // serves whichever player holds it, and one past the end is dropped.
+    std::shared_ptr<Player> player = players_.at(idx);
+    if (!player) return FileChange::Dropped;
+    const auto list = files();
+    try {
+        player->load_random(*list, loader_rng_);
+    } catch (const std::exception& e) {
+        std::cout << "[loader] errore: " << e.what() << std::endl;
+    }
+    return FileChange::Served;
+    // A player removed meanwhile dies here, on the loader thread, if this was
+    // its last holder.
+}
+
+FileChange Engine::serve_next_file_change() {
+    if (loader_.joinable()) throw std::logic_error("the loader thread serves this engine's queue");
+    const auto idx = load_q_.try_take();
+    return idx ? serve(*idx) : FileChange::QueueEmpty;
+}
+
+void Engine::loader_loop() {
+    try {
+        while (const auto idx = load_q_.take()) serve(*idx);
+    } catch (const std::exception& e) {
+        std::cout << "[loader] errore: " << e.what() << std::endl;
+    }
+}
+
+}  // namespace tovra

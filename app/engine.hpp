@@ -1,0 +1,309 @@
+#pragma once
+// The audio engine: the tempo clock and its beat hooks, the player list, the
+// CD-skip and micro-sound voices, the master bus (bit crusher, noise injector,
+// tube warmth, master volume, soft clipper), the load queue with its loader
+// thread, and the output stream.
+//
+// Threads:
+// - UI thread: construction, start/stop/set_output_device, every setter, the
+//   player list operations, refresh_files, reclaim.
+// - Audio thread: process_block (the output stream's callback) and everything
+//   it calls. It never allocates, frees, prints, or waits on a lock another
+//   thread may hold for long: the player list is read through a hazard-guarded
+//   snapshot, shared scalars are atomics, the load queue never blocks it, and
+//   the only lock it takes is each player's own, for a drunk step or a render.
+// - Loader thread: takes indexes from the load queue and loads a random tonal
+//   file into the player that holds that index at that moment.
+//
+// Each thread's random draws come from a generator of its own: the engine owns
+// the audio thread's (and one for the bit crusher's dither) and the loader's;
+// the UI passes its own to create_player.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "app/audio_output.hpp"
+#include "app/beat_clock.hpp"
+#include "app/config.hpp"
+#include "app/data_folders.hpp"
+#include "app/load_queue.hpp"
+#include "app/player_list.hpp"
+#include "audio/bit_crusher.hpp"
+#include "audio/micro_sampler.hpp"
+#include "audio/noise_inject.hpp"
+#include "audio/player.hpp"
+#include "audio/skip_sampler.hpp"
+#include "audio/tube_warmth.hpp"
+#include "common/rng.hpp"
+
+namespace tovra {
+
+// A pair of players the window has lined up, a < b, by player index as it
+// stood when the window published the pairs. The engine only keeps the list.
+enum class PairKind { SyncPos, SyncLoop, Jump };
+constexpr std::string_view pair_kind_name(PairKind k) {
+    switch (k) {
+        case PairKind::SyncPos: return "sync_pos";
+        case PairKind::SyncLoop: return "sync_loop";
+        case PairKind::Jump: return "jump";
+    }
+    return "";
+}
+struct ConnectionPair {
+    std::size_t a = 0;
+    std::size_t b = 0;
+    PairKind kind = PairKind::SyncPos;
+    friend bool operator==(const ConnectionPair&, const ConnectionPair&) = default;
+};
+
+// The comb feedbacks of every player's reverb at a decay in 0..1: the base
+// feedbacks moved together so that their mean is 0.5 + decay * 0.485, each
+// capped at 0.99.
+std::array<double, RVB_COMB_COUNT> reverb_feedbacks_for_decay(double decay) noexcept;
+
+// Thrown by set_output_device when the restart on the new device finds no
+// sound file in the tonal folder; the engine is then stopped.
+class NoSoundFiles : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct EngineOptions {
+    // Seeds of the audio thread's and the loader's generators; nullopt draws
+    // them from the operating system.
+    std::optional<std::uint64_t> audio_seed;
+    std::optional<std::uint64_t> loader_seed;
+    // Tests may leave the loader thread out and serve the queue themselves
+    // (serve_next_file_change).
+    bool start_loader = true;
+};
+
+// What one step of the loader did.
+enum class FileChange { QueueEmpty, Served, Dropped };
+
+class Engine final : private BlockSource {
+public:
+    static constexpr int BPM_DEFAULT = 120;
+    static constexpr int BPM_MIN = 20;
+    static constexpr int BPM_MAX = 400;
+    static constexpr double MASTER_VOLUME_DEFAULT = 2.5;
+    static constexpr double MASTER_VOLUME_MAX = 2.5;
+    static constexpr double SKIP_AMP_DEFAULT = 1.0;
+    static constexpr double SKIP_AMP_MAX = 2.0;
+    // Below this level the CD-skip layer is neither rendered nor advanced.
+    static constexpr double SKIP_AMP_AUDIBLE = 0.001;
+    static constexpr double RVB_DECAY_DEFAULT = 0.5;
+    // Longest block rendered in one pass; a longer one (PortAudio never sends
+    // one: its blocks are BLOCK_SIZE) is rendered as consecutive passes.
+    static constexpr std::size_t MAX_BLOCK_FRAMES = 4096;
+
+    // A stopped engine with no players and no stream, on PortAudio. Loads the
+    // CD-skip and micro-sound folders, lists the tonal folder, reads the
+    // archetype map and starts the loader thread.
+    explicit Engine(DataFolders folders);
+    // The same on any output (tests pass a fake).
+    Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineOptions options = {});
+    // Stops and closes the stream, then stops and joins the loader thread.
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- Output stream (UI thread)
+
+    // Starts the engine: lists the tonal folder again (false, and nothing else
+    // done, when it holds no sound file), reloads the CD-skip folder, sets the
+    // clock to 0, queues a file change for every player (a full queue drops
+    // the rest) and opens and starts the stream. True at once when running.
+    // If the stream fails to open or start, whatever was opened is closed, the
+    // engine stays stopped and the AudioError is rethrown.
+    bool start();
+    // Stops the engine: silence first, then the stream is stopped (aborted if
+    // stopping fails) and always closed. Never fails.
+    void stop() noexcept;
+    // Chooses the output device (nullopt: the default). A running engine is
+    // restarted on it; the restart's AudioError passes on, and a restart that
+    // finds no sound file throws NoSoundFiles, the engine then stopped.
+    void set_output_device(std::optional<int> dev_idx);
+    std::optional<int> output_device() const noexcept { return output_device_; }
+    // The devices of the audio layer with their output channel counts.
+    std::vector<OutputDevice> output_devices() const { return output_->devices(); }
+    bool running() const noexcept { return running_.load(std::memory_order_acquire); }
+    bool has_stream() const noexcept { return stream_ != nullptr; }
+
+    // ---- Audio thread
+
+    // Renders one block of `frames` interleaved stereo frames into `out`: the
+    // stream's callback, callable directly. Silence while stopped and if
+    // anything fails; flushes denormals for its duration.
+    void process_block(float* out, std::size_t frames) noexcept;
+
+    // ---- Global setters (UI thread); values are clamped upper bound first,
+    // so a NaN gives the upper bound and an infinity the nearer bound.
+
+    // Tempo, truncated to an integer, 20..400, and its five beat periods. A NaN
+    // throws std::invalid_argument, an infinity std::overflow_error; neither
+    // changes anything.
+    void set_bpm(double bpm);
+    // Ceiling of the loop length, truncated, MIN_LOOP_DUR_SMP..SAMPLE_DUR_SMP.
+    // A NaN is ignored; an infinity throws std::overflow_error.
+    void set_max_loop_dur(double dur_smp);
+    // Reverb decay 0..1, and the comb feedbacks of every player from it.
+    void set_rvb_decay(double v);
+    void set_speed(double sp) noexcept;           // SPEED_MIN..SPEED_MAX
+    void set_tape_amount(double v) noexcept;      // 0..1
+    void set_master_volume(double v) noexcept;    // 0..2.5
+    void set_skip_amp(double v) noexcept;         // 0..2
+    // Forwarded to the voices and processors, which convert and clamp.
+    void set_noise_amount(double a) noexcept { noise_inject_.set_amount(a); }
+    void set_bit_amount(double a) noexcept { bitcrusher_.set_amount(a); }
+    void set_skip_prob(double p) noexcept { skip_.set_prob(p); }
+    void set_skip_speed(double s) noexcept { skip_.set_speed(s); }
+    void set_pulse_prob(double p) noexcept { pulse_.set_prob(p); }
+    void set_pulse_amp(double a) noexcept { pulse_.set_amp(a); }
+    void set_pulse_change_prob(double p) noexcept { pulse_.set_change_prob(p); }
+    void set_pulse_change_var(double p) noexcept { pulse_.set_change_var(p); }
+    void set_pulse_div_change_prob(double p) noexcept { pulse_.set_div_change_prob(p); }
+    void set_pulse_div(double d) { pulse_.set_div(d); }  // an infinity throws std::overflow_error
+
+    int bpm() const noexcept { return bpm_.load(std::memory_order_relaxed); }
+    BeatPeriods periods() const noexcept;
+    double speed() const noexcept { return speed_.load(std::memory_order_relaxed); }
+    double tape_amount() const noexcept { return tape_amount_.load(std::memory_order_relaxed); }
+    double master_volume() const noexcept { return master_volume_.load(std::memory_order_relaxed); }
+    double skip_amp() const noexcept { return skip_amp_.load(std::memory_order_relaxed); }
+    long long max_loop_dur_smp() const noexcept { return max_loop_dur_smp_.load(std::memory_order_relaxed); }
+    double rvb_decay() const noexcept { return rvb_decay_.load(std::memory_order_relaxed); }
+    // Frames rendered since the last start.
+    long long clock_counter() const noexcept { return clock_counter_.load(std::memory_order_relaxed); }
+
+    // The voices and processors, for reading their settings.
+    const SkipSampler& skip() const noexcept { return skip_; }
+    const MicroSampler& pulse() const noexcept { return pulse_; }
+    const BitCrusher& bitcrusher() const noexcept { return bitcrusher_; }
+    const NoiseInject& noise_inject() const noexcept { return noise_inject_; }
+    const TubeWarmth& warmth() const noexcept { return warmth_; }
+
+    // ---- Players (UI thread)
+
+    // A new player loaded with `path` on this thread (a failed load prints the
+    // player's line and leaves it silent), its reverb set from the current
+    // decay, appended to the list. Returns its index. `rng` is the caller's.
+    std::size_t create_player(const std::filesystem::path& path, Rng& rng);
+    // Takes the player at `idx` out (later players move down one) and drops the
+    // connection pairs that name it; nothing for an index outside the list.
+    void remove_player(long long idx);
+    // Takes the last player out (and the connection pairs that name it);
+    // nullptr when there is none.
+    std::shared_ptr<Player> pop_last_player();
+    std::size_t player_count() const { return players_.size(); }
+    // The player at `idx`; throws std::out_of_range outside the list.
+    std::shared_ptr<Player> player_at(long long idx) const;
+    // Per-player setters; an index outside the list is ignored.
+    void set_player_gain(long long idx, double g);
+    void set_player_pan(long long idx, double p);
+    void set_player_clock_div(long long idx, double d);
+    void set_player_auto_change(long long idx, bool on);
+    // Frees removed players and replaced lists that no block uses any more
+    // (list changes and stop do it too; the window may call it on its tick).
+    void reclaim() { players_.reclaim(); }
+
+    void set_connection_pairs(std::vector<ConnectionPair> pairs) { connection_pairs_ = std::move(pairs); }
+    const std::vector<ConnectionPair>& connection_pairs() const noexcept { return connection_pairs_; }
+
+    // ---- Files
+
+    // Lists the tonal folder anew (UI thread).
+    void refresh_files();
+    // The current list, replaced whole by every refresh.
+    std::shared_ptr<const std::vector<std::filesystem::path>> files() const;
+    // The archetype map read at construction.
+    const nlohmann::ordered_json& archetypes() const noexcept { return *archetypes_; }
+    const DataFolders& folders() const noexcept { return folders_; }
+
+    // ---- Load queue
+
+    // Puts a file-change request for player `idx` without waiting; false when
+    // the queue is full and the request dropped. Any thread.
+    bool request_file_change(std::size_t idx) noexcept { return load_q_.try_put(idx); }
+    std::size_t pending_file_changes() const noexcept { return load_q_.size(); }
+    // One step of the loader on the calling thread, without waiting; only for
+    // an engine built without its loader thread (throws std::logic_error
+    // otherwise).
+    FileChange serve_next_file_change();
+
+    // ---- Test seams
+
+    // Moves the clock; only while no block is being rendered.
+    void seek_clock(long long frames) noexcept { clock_counter_.store(frames, std::memory_order_relaxed); }
+    // Called on the audio thread right after each block has taken its player
+    // snapshot; set only while no block is being rendered.
+    void set_snapshot_probe(std::function<void()> probe) { snapshot_probe_ = std::move(probe); }
+
+private:
+    void render_block(float* out, std::size_t frames) noexcept override { process_block(out, frames); }
+    void render_pass(float* out, std::size_t frames) noexcept;
+    void run_hooks(const PlayerList::BlockView& snap, const BeatEdges& edges) noexcept;
+    void drunk_for_div(const PlayerList::BlockView& snap, int div) noexcept;
+    void micro_trigger(int div) noexcept;
+    void queue_random_changes(const PlayerList::BlockView& snap) noexcept;
+
+    void store_periods(const BeatPeriods& p) noexcept;
+    void close_stream() noexcept;
+    FileChange serve(std::size_t idx);
+    void loader_loop();
+
+    DataFolders folders_;
+    std::unique_ptr<AudioOutput> output_;
+
+    // Settings the UI writes and the audio thread reads, each one atomic.
+    std::atomic<int> bpm_{BPM_DEFAULT};
+    std::atomic<double> speed_{SPEED_DEFAULT};
+    std::atomic<double> tape_amount_{0.0};
+    std::atomic<double> master_volume_{MASTER_VOLUME_DEFAULT};
+    std::atomic<double> skip_amp_{SKIP_AMP_DEFAULT};
+    std::atomic<bool> running_{false};
+    std::atomic<long long> clock_counter_{0};
+    std::atomic<long long> spq_{0}, sph_{0}, spe_{0}, sps_{0}, sp32_{0};
+    std::atomic<long long> max_loop_dur_smp_{MAX_LOOP_DUR_SMP};
+    std::atomic<double> rvb_decay_{RVB_DECAY_DEFAULT};
+
+    PlayerList players_;
+    std::vector<float> tmp_buf_;  // the mix's scratch block, MAX_BLOCK_FRAMES frames
+    std::vector<ConnectionPair> connection_pairs_;  // UI thread only
+
+    BitCrusher bitcrusher_;
+    NoiseInject noise_inject_;
+    SkipSampler skip_;
+    MicroSampler pulse_;
+    TubeWarmth warmth_;
+
+    mutable std::mutex files_mutex_;  // UI and loader
+    std::shared_ptr<const std::vector<std::filesystem::path>> files_;
+    std::unique_ptr<nlohmann::ordered_json> archetypes_;
+
+    Rng audio_rng_;
+    Rng dither_rng_;  // the bit crusher's own generator, on the audio thread
+    Rng loader_rng_;
+    LoadQueue load_q_;
+
+    std::unique_ptr<OutputStream> stream_;
+    std::optional<int> output_device_;
+    std::function<void()> snapshot_probe_;
+
+    std::thread loader_;  // last: started when everything else exists
+};
+
+}  // namespace tovra

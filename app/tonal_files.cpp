@@ -1,0 +1,81 @@
+#include "app/tonal_files.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace tovra {
+
+namespace {
+constexpr const char* kNoNumberKey = "1000000";
+}
+
+bool is_tonal_sound_file(const fs::path& name) {
+    // path::extension() is exactly the rule: from the last dot, unless the name
+    // is only that dot and what follows (".wav" has no extension).
+    std::string ext = name.filename().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".flac";
+}
+
+std::string num_key(const fs::path& name) {
+    const std::string stem = name.filename().stem().string();
+    std::size_t end = 0;
+    while (end < stem.size() && stem[end] >= '0' && stem[end] <= '9') ++end;
+    if (end == 0) return kNoNumberKey;
+    std::size_t first = 0;
+    while (first < end && stem[first] == '0') ++first;
+    return stem.substr(first, end - first);
+}
+
+bool num_key_less(const std::string& a, const std::string& b) noexcept {
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+std::vector<fs::path> list_tonal_files(const fs::path& folder) {
+    std::vector<std::pair<std::string, fs::path>> found;
+    try {
+        std::error_code ec;
+        const bool exists = fs::exists(folder, ec);
+        if (ec) throw fs::filesystem_error("cannot inspect folder", folder, ec);
+        if (!exists) return {};
+        // Entries are taken as they come, without testing what kind they are.
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            const fs::path name = entry.path().filename();
+            if (is_tonal_sound_file(name)) found.emplace_back(num_key(name), folder / name);
+        }
+    } catch (const std::exception& e) {
+        std::cout << "[refresh_files] errore listing folder: " << e.what() << std::endl;
+        return {};
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return num_key_less(a.first, b.first); });
+    std::vector<fs::path> files;
+    files.reserve(found.size());
+    for (auto& f : found) files.push_back(std::move(f.second));
+    return files;
+}
+
+nlohmann::ordered_json load_archetypes(const fs::path& folder) {
+    const fs::path path = folder / ".archetypes.json";
+    try {
+        std::error_code ec;
+        if (!fs::exists(path, ec) && !ec) return nlohmann::ordered_json::object();
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw std::runtime_error("cannot open " + path.string());
+        return nlohmann::ordered_json::parse(in);
+    } catch (const std::exception& e) {
+        std::cout << "[!] errore lettura archetypes.json: " << e.what() << std::endl;
+    }
+    return nlohmann::ordered_json::object();
+}
+
+}  // namespace tovra

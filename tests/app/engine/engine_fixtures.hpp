@@ -1,0 +1,161 @@
+#pragma once
+// Engines on a fake output and temporary data folders.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/audio_output.hpp"
+#include "app/data_folders.hpp"
+#include "app/engine.hpp"
+#include "tests/audio/sound_fixtures.hpp"
+
+namespace tovra::testing {
+
+// What the fake output saw, and how it should fail.
+struct FakeLog {
+    std::mutex mutex;
+    std::vector<std::string> calls;  // "open default", "open 3", "start", "stop", "abort", "close"
+    bool fail_open = false;
+    bool fail_start = false;
+    bool fail_stop = false;
+    bool fail_abort = false;
+    bool fail_close = false;
+    std::function<void()> on_open;  // runs when a stream is asked for
+    std::function<void()> on_stop;  // runs when a stream is asked to stop
+    BlockSource* source = nullptr;  // the source of the last stream opened
+    int streams_alive = 0;          // opened and not yet destroyed
+
+    void record(std::string call) {
+        std::lock_guard lock(mutex);
+        calls.push_back(std::move(call));
+    }
+    std::vector<std::string> snapshot() {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+    long count(const std::string& call) {
+        std::lock_guard lock(mutex);
+        return std::count(calls.begin(), calls.end(), call);
+    }
+};
+
+class FakeStream final : public OutputStream {
+public:
+    explicit FakeStream(std::shared_ptr<FakeLog> log) : log_(std::move(log)) { ++log_->streams_alive; }
+    ~FakeStream() override { --log_->streams_alive; }
+    void start() override {
+        log_->record("start");
+        if (log_->fail_start) throw AudioError("fake start failed");
+    }
+    void stop() override {
+        log_->record("stop");
+        if (log_->on_stop) log_->on_stop();
+        if (log_->fail_stop) throw AudioError("fake stop failed");
+    }
+    void abort() override {
+        log_->record("abort");
+        if (log_->fail_abort) throw AudioError("fake abort failed");
+    }
+    void close() override {
+        log_->record("close");
+        if (log_->fail_close) throw AudioError("fake close failed");
+    }
+
+private:
+    std::shared_ptr<FakeLog> log_;
+};
+
+class FakeOutput final : public AudioOutput {
+public:
+    explicit FakeOutput(std::shared_ptr<FakeLog> log) : log_(std::move(log)) {}
+    std::vector<OutputDevice> devices() const override {
+        return {{0, "fake in", 0, false}, {1, "fake out", 2, true}, {2, "fake surround", 8, false}};
+    }
+    std::unique_ptr<OutputStream> open(std::optional<int> device, BlockSource& source) override {
+        log_->record(device ? "open " + std::to_string(*device) : "open default");
+        if (log_->on_open) log_->on_open();
+        if (log_->fail_open) throw AudioError("fake open failed");
+        log_->source = &source;
+        return std::make_unique<FakeStream>(log_);
+    }
+
+private:
+    std::shared_ptr<FakeLog> log_;
+};
+
+// A data folder in a temporary folder, with its three sample folders.
+class EngineDirs {
+public:
+    EngineDirs() {
+        folders_.script_dir = root_.path();
+        folders_.sample_folder = root_.path() / "out";
+        folders_.skip_folder = root_.path() / "skip_out";
+        folders_.micro_folder = root_.path() / "micro_out";
+        std::filesystem::create_directories(folders_.sample_folder);
+        std::filesystem::create_directories(folders_.skip_folder);
+        std::filesystem::create_directories(folders_.micro_folder);
+    }
+    const DataFolders& folders() const { return folders_; }
+    std::filesystem::path out(const std::string& name) const { return folders_.sample_folder / name; }
+    std::filesystem::path skip(const std::string& name) const { return folders_.skip_folder / name; }
+    std::filesystem::path micro(const std::string& name) const { return folders_.micro_folder / name; }
+
+private:
+    TempFolder root_;
+    DataFolders folders_;
+};
+
+// `n` frames of a constant, mono, as a 44100 Hz float WAV at `path`.
+inline std::filesystem::path write_dc(const std::filesystem::path& path, std::size_t n, float value) {
+    write_sound(path, std::vector<float>(n, value), 1, 44100);
+    return path;
+}
+
+// A 3-second tonal file (the bank's length): a 220 Hz tone at 0.4.
+inline std::filesystem::path write_tonal(const std::filesystem::path& path) {
+    std::vector<float> v(static_cast<std::size_t>(SAMPLE_DUR_SMP));
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        v[i] = static_cast<float>(0.4 * std::sin(2.0 * 3.141592653589793 * 220.0 * static_cast<double>(i) / 44100.0));
+    }
+    write_sound(path, v, 1, 44100);
+    return path;
+}
+
+struct FakeEngine {
+    std::shared_ptr<FakeLog> log = std::make_shared<FakeLog>();
+    std::unique_ptr<Engine> engine;
+
+    explicit FakeEngine(const DataFolders& folders, EngineOptions options = {}) {
+        engine = std::make_unique<Engine>(folders, std::make_unique<FakeOutput>(log), options);
+    }
+    Engine* operator->() const { return engine.get(); }
+    Engine& operator*() const { return *engine; }
+
+    // One block as the stream would ask for it.
+    std::vector<float> block(std::size_t frames = BLOCK_SIZE) {
+        std::vector<float> out(2 * frames, 123.0f);
+        engine->process_block(out.data(), frames);
+        return out;
+    }
+};
+
+// An engine without its loader thread, seeded, so that tests serve the queue
+// themselves and can replay the audio thread's draws.
+inline EngineOptions quiet_options(std::uint64_t audio_seed = 7) {
+    EngineOptions o;
+    o.audio_seed = audio_seed;
+    o.loader_seed = 11;
+    o.start_loader = false;
+    return o;
+}
+
+}  // namespace tovra::testing

@@ -1,0 +1,185 @@
+// The block: the player mix, the CD-skip layer, the master bus, denormals, and
+// a removal while a block is being rendered.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "app/denormals.hpp"
+#include "app/soft_clipper.hpp"
+#include "audio/tube_warmth.hpp"
+#include "tests/app/engine/engine_fixtures.hpp"
+
+namespace tovra::testing {
+namespace {
+
+TEST(EngineMix, OnePlayerThroughWarmthVolumeAndClipper) {
+    // With the crusher and the injector at 0, a block is the player's own
+    // render, warmed, scaled by the master volume and clipped.
+    EngineDirs dirs;
+    const auto file = write_dc(dirs.out("1a.wav"), 50000, 0.5f);
+    FakeEngine e(dirs.folders(), quiet_options());
+    Rng ui(1), twin_rng(9);
+    e->create_player(file, ui);
+    e->set_player_clock_div(0, 16);
+    Player twin(twin_rng);
+    ASSERT_TRUE(twin.load_file(file, twin_rng));
+    twin.set_clock_div(16);
+    TubeWarmth warmth;
+
+    ASSERT_TRUE(e->start());
+    for (int k = 0; k < 4; ++k) {
+        const auto out = e.block();
+        std::vector<float> expected(2 * BLOCK_SIZE);
+        twin.render(expected.data(), BLOCK_SIZE, 1.0, 0.0, twin_rng);
+        warmth.process(expected.data(), BLOCK_SIZE);
+        for (float& v : expected) v = soft_clip(v * 2.5f);
+        ASSERT_EQ(out, expected) << "block " << k;
+    }
+    EXPECT_GT(std::fabs(e.block()[0]), 0.1f);
+}
+
+TEST(EngineMix, MasterVolumeOfOneIsLeftOut) {
+    EngineDirs dirs;
+    const auto file = write_dc(dirs.out("1a.wav"), 50000, 0.25f);
+    FakeEngine e(dirs.folders(), quiet_options());
+    Rng ui(1), twin_rng(9);
+    e->create_player(file, ui);
+    e->set_player_clock_div(0, 16);
+    e->set_master_volume(1.0);
+    Player twin(twin_rng);
+    ASSERT_TRUE(twin.load_file(file, twin_rng));
+    twin.set_clock_div(16);
+    TubeWarmth warmth;
+    ASSERT_TRUE(e->start());
+    const auto out = e.block();
+    std::vector<float> expected(2 * BLOCK_SIZE);
+    twin.render(expected.data(), BLOCK_SIZE, 1.0, 0.0, twin_rng);
+    warmth.process(expected.data(), BLOCK_SIZE);
+    for (float& v : expected) v = soft_clip(v);
+    EXPECT_EQ(out, expected);
+}
+
+TEST(EngineMix, BelowTheAudibleLevelTheSkipVoiceNeitherSoundsNorAdvances) {
+    EngineDirs dirs;
+    write_dc(dirs.out("1a.wav"), 1000, 0.5f);
+    write_dc(dirs.skip("1sk.wav"), 4000, 0.25f);
+    FakeEngine e(dirs.folders(), quiet_options());
+    e->set_skip_prob(1.0);
+    e->set_skip_amp(0.0005);
+    ASSERT_TRUE(e->start());
+    e->seek_clock(10880);  // this block holds the eighth-note edge at 11025
+    e.block();
+    EXPECT_TRUE(e->skip().active()) << "the eighth-note hook still triggers it";
+    EXPECT_EQ(e->skip().position(), 0.0);
+    for (int k = 0; k < 5; ++k) e.block();
+    EXPECT_EQ(e->skip().position(), 0.0) << "frozen while the layer is left out";
+
+    e->set_skip_amp(0.001);
+    e.block();
+    EXPECT_DOUBLE_EQ(e->skip().position(), BLOCK_SIZE * SKIP_SPEED_DEFAULT) << "plays on from where it stood";
+}
+
+TEST(EngineMix, TheSkipLayerIsScaledByItsLevel) {
+    // No players and the master chain's state identical: the outputs of two
+    // engines differ only by the skip layer's level before warmth.
+    EngineDirs dirs;
+    write_dc(dirs.out("1a.wav"), 1000, 0.5f);
+    write_dc(dirs.skip("1sk.wav"), 4000, 0.25f);
+    auto run = [&](double level) {
+        FakeEngine e(dirs.folders(), quiet_options());
+        e->set_skip_prob(1.0);
+        e->set_skip_amp(level);
+        e->set_master_volume(1.0);
+        EXPECT_TRUE(e->start());
+        e->seek_clock(10880);
+        return e.block();
+    };
+    const auto full = run(2.0);
+    const auto half = run(1.0);
+    std::vector<float> expect_full(2 * BLOCK_SIZE, 0.5f), expect_half(2 * BLOCK_SIZE, 0.25f);
+    TubeWarmth w1, w2;
+    w1.process(expect_full.data(), BLOCK_SIZE);
+    w2.process(expect_half.data(), BLOCK_SIZE);
+    for (float& v : expect_full) v = soft_clip(v);
+    for (float& v : expect_half) v = soft_clip(v);
+    EXPECT_EQ(full, expect_full);
+    EXPECT_EQ(half, expect_half);
+}
+
+TEST(EngineMix, DenormalsAreFlushedInsideTheBlockOnly) {
+    EngineDirs dirs;
+    const auto file = write_dc(dirs.out("1a.wav"), 50000, 0.5f);
+    FakeEngine e(dirs.folders(), quiet_options());
+    Rng ui(1);
+    e->create_player(file, ui);
+    e->set_player_clock_div(0, 16);
+    e->set_master_volume(1e-40);  // a denormal gain in float
+    ASSERT_TRUE(e->start());
+    for (float v : e.block()) ASSERT_EQ(v, 0.0f);
+
+    // The calling thread's mode is restored afterwards.
+    volatile float tiny = 1e-38f;
+    volatile float scale = 1e-3f;
+    EXPECT_NE(tiny * scale, 0.0f);
+    {
+        ScopedDenormalFlush flush;
+        EXPECT_EQ(tiny * scale, 0.0f);
+    }
+}
+
+TEST(EngineMix, APlayerRemovedDuringABlockIsHeardToItsEndAndFreedOffTheAudioThread) {
+    EngineDirs dirs;
+    const auto a_file = write_dc(dirs.out("1a.wav"), 50000, 0.3f);
+    const auto b_file = write_dc(dirs.out("2a.wav"), 50000, 0.1f);
+    auto make = [&] {
+        auto e = std::make_unique<FakeEngine>(dirs.folders(), quiet_options());
+        Rng ui(1);
+        (*e)->create_player(a_file, ui);
+        (*e)->create_player(b_file, ui);
+        (*e)->set_player_clock_div(0, 16);
+        (*e)->set_player_clock_div(1, 16);
+        EXPECT_TRUE((*e)->start());
+        return e;
+    };
+    auto keep = make();   // both players throughout
+    auto cut = make();    // player 0 removed inside its first block
+    std::weak_ptr<Player> removed = (*cut)->player_at(0);
+    bool alive_after_remove = false;
+    (*cut)->set_snapshot_probe([&] {
+        if ((*cut)->player_count() != 2) return;
+        (*cut)->remove_player(0);
+        alive_after_remove = !removed.expired();
+    });
+
+    EXPECT_EQ(cut->block(), keep->block()) << "the removed player plays to the end of the block";
+    EXPECT_TRUE(alive_after_remove) << "a block still using it keeps it alive";
+    EXPECT_EQ((*cut)->player_count(), 1u);
+    EXPECT_NE(cut->block(), keep->block()) << "and is gone from the next";
+    (*cut)->reclaim();
+    EXPECT_TRUE(removed.expired()) << "freed by the next reclaim on the UI side";
+}
+
+TEST(EngineMix, LongBlocksAndEmptyBlocks) {
+    EngineDirs dirs;
+    const auto file = write_dc(dirs.out("1a.wav"), 50000, 0.5f);
+    FakeEngine e(dirs.folders(), quiet_options());
+    Rng ui(1);
+    e->create_player(file, ui);
+    e->set_player_clock_div(0, 16);
+    ASSERT_TRUE(e->start());
+    e.block(0);
+    EXPECT_EQ(e->clock_counter(), 0);
+    const auto out = e.block(Engine::MAX_BLOCK_FRAMES * 2 + 10);  // past the scratch block
+    EXPECT_EQ(e->clock_counter(), static_cast<long long>(Engine::MAX_BLOCK_FRAMES * 2 + 10));
+    for (float v : out) {
+        ASSERT_TRUE(std::isfinite(v));
+        ASSERT_LE(std::fabs(v), SOFT_CLIP_CAP);
+    }
+    EXPECT_NE(out.back(), 123.0f) << "every value of the block is written";
+}
+
+}  // namespace
+}  // namespace tovra::testing
