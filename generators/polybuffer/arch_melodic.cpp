@@ -14,7 +14,7 @@ namespace {
 
 // How a phrase is planned; the two melodic archetypes differ only here and in
 // how their notes sound.
-struct PhraseSpec {
+struct PhraseRecipe {
     std::int64_t notes_base, notes_k;  // planned notes: I(notes_base, notes_k)
     double step1_below, step2_below;   // size draw: 1 below the first, 2 below the second, else 3
     std::int64_t upper_margin;         // fold down above sl + upper_margin
@@ -23,8 +23,8 @@ struct PhraseSpec {
     double last_onset;                 // the list ends at an onset past this
 };
 
-constexpr PhraseSpec MELODIC{4, 4, 0.6, 0.85, 3, 0.1, 0.08, 0.25, 0.92};
-constexpr PhraseSpec MELODIC_LONG{6, 5, 0.65, 0.9, 4, 0.12, 0.05, 0.35, 0.94};
+constexpr PhraseRecipe MELODIC{4, 4, 0.6, 0.85, 3, 0.1, 0.08, 0.25, 0.92};
+constexpr PhraseRecipe MELODIC_LONG{6, 5, 0.65, 0.9, 4, 0.12, 0.05, 0.35, 0.94};
 
 // The first step: the first, third or fifth degree.
 constexpr std::array<std::int64_t, 3> FIRST_STEPS{0, 2, 4};
@@ -35,9 +35,9 @@ struct Phrase {
     std::vector<double> timings;        // onsets; only the first timings.size() steps sound
 };
 
-Phrase draw_phrase(DrawSource& rng, const MusicalContext& ctx, const PhraseSpec& spec) {
+Phrase draw_phrase(DrawSource& rng, const MusicalContext& ctx, const PhraseRecipe& recipe) {
     Phrase ph;
-    const std::int64_t n_notes = draw_int(rng, spec.notes_base, spec.notes_k);
+    const std::int64_t n_notes = draw_int(rng, recipe.notes_base, recipe.notes_k);
     ph.base_oct = draw_int(rng, -1, 2);
     std::int64_t s_idx = draw_pick(rng, std::span<const std::int64_t>(FIRST_STEPS));
     ph.contour.reserve(static_cast<std::size_t>(n_notes));
@@ -45,20 +45,20 @@ Phrase draw_phrase(DrawSource& rng, const MusicalContext& ctx, const PhraseSpec&
     const auto sl = static_cast<std::int64_t>(ctx.scale.size());
     for (std::int64_t k = 1; k < n_notes; ++k) {
         const double x = rng();
-        const std::int64_t step = x < spec.step1_below ? 1 : (x < spec.step2_below ? 2 : 3);
+        const std::int64_t step = x < recipe.step1_below ? 1 : (x < recipe.step2_below ? 2 : 3);
         const double rsign = rng();
         s_idx += rsign < 0.5 ? step : -step;
-        s_idx = detail::fold_walk_step(s_idx, sl, spec.upper_margin);
+        s_idx = detail::fold_walk_step(s_idx, sl, recipe.upper_margin);
         ph.contour.push_back(s_idx);
     }
 
     const double rfirst = rng();
     ph.timings.reserve(static_cast<std::size_t>(n_notes));
-    ph.timings.push_back(rfirst * spec.first_onset_w);
+    ph.timings.push_back(rfirst * recipe.first_onset_w);
     while (static_cast<std::int64_t>(ph.timings.size()) < n_notes) {
         const double rgap = rng();
-        const double nxt = (ph.timings.back() + spec.min_gap) + rgap * spec.gap_w;
-        if (nxt > spec.last_onset) break;  // that draw is spent
+        const double nxt = (ph.timings.back() + recipe.min_gap) + rgap * recipe.gap_w;
+        if (nxt > recipe.last_onset) break;  // that draw is spent
         ph.timings.push_back(nxt);
     }
     return ph;
