@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_folder.hpp"
+
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -28,14 +30,8 @@ TEST(Config, ApplyOrderIsTheKindsWithoutReverse) {
 
 class DataFoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("tovra_folders_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-    fs::path root_;
+    testing::TempFolder tmp_;
+    fs::path root_ = tmp_.path();
 };
 
 TEST_F(DataFoldersTest, PackagedFoldersLieUnderHome) {

@@ -1,13 +1,14 @@
 #include "app/startup.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "tests/support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -16,14 +17,6 @@ namespace {
 
 class StartupTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("tovra_startup_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                 "_" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        folders_ = resolve_data_folders(true, root_, "");
-    }
-    void TearDown() override { fs::remove_all(root_); }
 
     static void touch(const fs::path& p) {
         fs::create_directories(p.parent_path());
@@ -43,8 +36,9 @@ protected:
         };
     }
 
-    fs::path root_;
-    DataFolders folders_;
+    testing::TempFolder tmp_;
+    fs::path root_ = tmp_.path();
+    DataFolders folders_ = resolve_data_folders(true, root_, "");
 };
 
 TEST_F(StartupTest, WipeRemovesExactlyTheBankNames) {

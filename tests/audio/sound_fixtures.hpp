@@ -1,38 +1,16 @@
 #pragma once
-// Small sound files written by the tests themselves, in a per-test temporary folder.
+// Small sound files written by the tests themselves.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.hpp"
+
 namespace tovra::testing {
-
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> made{0};
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("tovra_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(::getpid()) +
-                 "_" + std::to_string(made++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Writes interleaved float samples with the given channel count, rate and format.
 inline void write_sound(const std::filesystem::path& p, const std::vector<float>& interleaved, int channels,

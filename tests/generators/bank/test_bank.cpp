@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -14,29 +13,20 @@
 #include <sstream>
 
 #include "generators/polybuffer/pipeline.hpp"
+#include "tests/generators/bank_test_utils.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 
 namespace tovra::poly {
 namespace {
 
-std::string read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testing::file_bytes;
 
 class BankTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("tovra_bank_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                 std::to_string(::getpid()));
-        fs::remove_all(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-    fs::path root_;
+    testing::TempFolder tmp_;
+    fs::path root_ = tmp_.path();
 };
 
 TEST(Registry, HoldsTheFortyNineEntriesWithTheirWeightsAndFlags) {
@@ -113,7 +103,7 @@ TEST_F(BankTest, AWholeBankIsReproducibleAndTheSameOnOneWorkerAsOnAll) {
         EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
         sf_close(f);
     }
-    const auto index = nlohmann::ordered_json::parse(read_file(root_ / "all" / ".archetypes.json"));
+    const auto index = nlohmann::ordered_json::parse(file_bytes(root_ / "all" / ".archetypes.json"));
     ASSERT_EQ(index.size(), 200u);
     std::set<std::string> names;
     for (const GeneratorEntry& e : GENERATORS) names.insert(std::string(e.name));
@@ -130,9 +120,9 @@ TEST_F(BankTest, AWholeBankIsReproducibleAndTheSameOnOneWorkerAsOnAll) {
     generate(0, root_ / "one", {}, serial);
     for (int i = 1; i <= 200; ++i) {
         const std::string name = std::to_string(i) + "a.wav";
-        ASSERT_EQ(read_file(root_ / "all" / name), read_file(root_ / "one" / name)) << name;
+        ASSERT_EQ(file_bytes(root_ / "all" / name), file_bytes(root_ / "one" / name)) << name;
     }
-    EXPECT_EQ(read_file(root_ / "all" / ".archetypes.json"), read_file(root_ / "one" / ".archetypes.json"));
+    EXPECT_EQ(file_bytes(root_ / "all" / ".archetypes.json"), file_bytes(root_ / "one" / ".archetypes.json"));
 }
 
 // Archetypes for a bank run that must not cost much: silence, or a failure.
@@ -172,7 +162,7 @@ TEST_F(BankTest, FailedBuffersAreReportedInOrderAndLeaveNoTrace) {
     EXPECT_EQ(count, 90);
     EXPECT_NE(out.str().find("generati 110/200"), std::string::npos);
     EXPECT_NE(out.str().find("\n  (90 falliti)\n"), std::string::npos) << out.str();
-    EXPECT_EQ(nlohmann::ordered_json::parse(read_file(root_ / ".archetypes.json")).size(), 110u);
+    EXPECT_EQ(nlohmann::ordered_json::parse(file_bytes(root_ / ".archetypes.json")).size(), 110u);
 }
 
 TEST_F(BankTest, AnIndexThatCannotBeWrittenIsReportedAndAnEmptyRunWritesAnEmptyObject) {
@@ -183,7 +173,7 @@ TEST_F(BankTest, AnIndexThatCannotBeWrittenIsReportedAndAnEmptyRunWritesAnEmptyO
     options.out = &out;
     options.err = &err;
     generate(1, root_ / "empty", {}, options);
-    EXPECT_EQ(read_file(root_ / "empty" / ".archetypes.json"), "{}");
+    EXPECT_EQ(file_bytes(root_ / "empty" / ".archetypes.json"), "{}");
 
     fs::create_directories(root_ / "blocked" / ".archetypes.json" / "inside");
     err.str("");
@@ -192,9 +182,8 @@ TEST_F(BankTest, AnIndexThatCannotBeWrittenIsReportedAndAnEmptyRunWritesAnEmptyO
 }
 
 TEST_F(BankTest, AFolderThatCannotBeCreatedEndsTheCall) {
-    std::ofstream(root_.string() + "_file") << "x";
-    EXPECT_THROW(generate(1, fs::path(root_.string() + "_file") / "out"), fs::filesystem_error);
-    fs::remove(root_.string() + "_file");
+    std::ofstream(root_ / "file") << "x";
+    EXPECT_THROW(generate(1, root_ / "file" / "out"), fs::filesystem_error);
 }
 
 }  // namespace

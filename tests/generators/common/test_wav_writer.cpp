@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include "tests/support/temp_folder.hpp"
+
 #include <filesystem>
 #include <vector>
 
@@ -13,13 +15,6 @@ namespace {
 
 class WavWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tovra_wav_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     static std::vector<short> read_back(const fs::path& p, SF_INFO& info) {
         info = SF_INFO{};
@@ -33,7 +28,8 @@ protected:
         return out;
     }
 
-    fs::path dir_;
+    testing::TempFolder tmp_;
+    fs::path dir_ = tmp_.path();
 };
 
 TEST_F(WavWriterTest, WritesMono16BitAndClampsOutOfRangeSamples) {
