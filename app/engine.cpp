@@ -309,41 +309,47 @@ std::size_t Engine::create_player(const fs::path& path, Rng& rng) {
     return players_.append(std::move(player));
 }
 
+std::shared_ptr<Player> Engine::take_player(std::size_t idx) {
+    auto removed = players_.remove(idx);
+    if (removed) {
+        std::erase_if(connection_pairs_, [idx](const ConnectionPair& c) { return c.a == idx || c.b == idx; });
+    }
+    return removed;
+}
+
 void Engine::remove_player(long long idx) {
-    if (idx < 0) return;
-    const auto i = static_cast<std::size_t>(idx);
-    if (!players_.remove(i)) return;
-    std::erase_if(connection_pairs_, [i](const ConnectionPair& c) { return c.a == i || c.b == i; });
+    if (idx >= 0) take_player(static_cast<std::size_t>(idx));
 }
 
 std::shared_ptr<Player> Engine::pop_last_player() {
     const std::size_t n = players_.size();
-    if (n == 0) return nullptr;
-    auto removed = players_.remove(n - 1);
-    std::erase_if(connection_pairs_, [n](const ConnectionPair& c) { return c.a == n - 1 || c.b == n - 1; });
-    return removed;
+    return n == 0 ? nullptr : take_player(n - 1);
+}
+
+std::shared_ptr<Player> Engine::live_player(long long idx) const {
+    return idx >= 0 ? players_.at(static_cast<std::size_t>(idx)) : nullptr;
 }
 
 std::shared_ptr<Player> Engine::player_at(long long idx) const {
-    auto p = idx >= 0 ? players_.at(static_cast<std::size_t>(idx)) : nullptr;
+    auto p = live_player(idx);
     if (!p) throw std::out_of_range("player index " + std::to_string(idx) + " out of range");
     return p;
 }
 
 void Engine::set_player_gain(long long idx, double g) {
-    if (auto p = idx >= 0 ? players_.at(static_cast<std::size_t>(idx)) : nullptr) p->set_gain(g);
+    if (auto p = live_player(idx)) p->set_gain(g);
 }
 
 void Engine::set_player_pan(long long idx, double pan) {
-    if (auto p = idx >= 0 ? players_.at(static_cast<std::size_t>(idx)) : nullptr) p->set_pan(pan);
+    if (auto p = live_player(idx)) p->set_pan(pan);
 }
 
 void Engine::set_player_clock_div(long long idx, double d) {
-    if (auto p = idx >= 0 ? players_.at(static_cast<std::size_t>(idx)) : nullptr) p->set_clock_div(d);
+    if (auto p = live_player(idx)) p->set_clock_div(d);
 }
 
 void Engine::set_player_auto_change(long long idx, bool on) {
-    if (auto p = idx >= 0 ? players_.at(static_cast<std::size_t>(idx)) : nullptr) p->set_auto_change(on);
+    if (auto p = live_player(idx)) p->set_auto_change(on);
 }
 
 // ---------------------------------------------------------------- files and loader

@@ -253,6 +253,10 @@ public:
     void set_snapshot_probe(std::function<void()> probe) { snapshot_probe_ = std::move(probe); }
 
 private:
+    // The player at `idx` now, or nullptr for an index outside the list.
+    std::shared_ptr<Player> live_player(long long idx) const;
+    // Takes the player at `idx` out of the list and drops the pairs that name it.
+    std::shared_ptr<Player> take_player(std::size_t idx);
     void render_block(float* out, std::size_t frames) noexcept override { process_block(out, frames); }
     void render_pass(float* out, std::size_t frames) noexcept;
     void run_hooks(const PlayerList::BlockView& snap, const BeatEdges& edges) noexcept;

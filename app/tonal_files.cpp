@@ -1,7 +1,6 @@
 #include "app/tonal_files.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -9,20 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audio/sound_file.hpp"
+
 namespace fs = std::filesystem;
 
 namespace tovra {
 
 namespace {
 constexpr const char* kNoNumberKey = "1000000";
-}
-
-bool is_tonal_sound_file(const fs::path& name) {
-    // path::extension() is exactly the rule: from the last dot, unless the name
-    // is only that dot and what follows (".wav" has no extension).
-    std::string ext = name.filename().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".flac";
 }
 
 std::string num_key(const fs::path& name) {
@@ -50,7 +43,7 @@ std::vector<fs::path> list_tonal_files(const fs::path& folder) {
         // Entries are taken as they come, without testing what kind they are.
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             const fs::path name = entry.path().filename();
-            if (is_tonal_sound_file(name)) found.emplace_back(num_key(name), folder / name);
+            if (has_sound_suffix(name)) found.emplace_back(num_key(name), folder / name);
         }
     } catch (const std::exception& e) {
         std::cout << "[refresh_files] errore listing folder: " << e.what() << std::endl;

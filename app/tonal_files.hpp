@@ -10,10 +10,6 @@
 
 namespace tovra {
 
-// True when the name's extension (from its last dot, a leading dot not
-// counting), lower-cased, is .wav, .aif, .aiff or .flac.
-bool is_tonal_sound_file(const std::filesystem::path& name);
-
 // The sort key of a file: the decimal digits at the start of its stem with
 // leading zeros dropped ("" for a run of zeros), or "1000000" when the stem
 // does not begin with a digit. Compare keys with num_key_less.

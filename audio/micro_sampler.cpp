@@ -64,19 +64,7 @@ void MicroSampler::load_folder(const fs::path& folder) {
     }
 }
 
-int MicroSampler::snap_div(long long v) noexcept {
-    v = std::clamp<long long>(v, DIVISIONS.front(), DIVISIONS.back());
-    int best = DIVISIONS.front();
-    long long best_dist = v - best;
-    for (const int option : DIVISIONS) {
-        const long long dist = option > v ? option - v : v - option;
-        if (dist < best_dist) {  // strictly closer: a tie keeps the lower option
-            best = option;
-            best_dist = dist;
-        }
-    }
-    return best;
-}
+int MicroSampler::snap_div(long long v) noexcept { return nearest_of(v, DIVISIONS); }
 
 void MicroSampler::set_div(double d) {
     const auto v = to_integer(d);  // throws std::overflow_error for an infinity

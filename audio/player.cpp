@@ -58,18 +58,7 @@ long long Player::crossfade_width(long long loop_len) noexcept {
     return std::max(8LL, floor_div(loop_len, 4));
 }
 
-int Player::snap_clock_div(long long d) noexcept {
-    int best = CLOCK_DIVS[0];
-    long long best_dist = -1;
-    for (int a : CLOCK_DIVS) {
-        const long long dist = d > a ? d - a : a - d;
-        if (best_dist < 0 || dist < best_dist) {
-            best = a;
-            best_dist = dist;
-        }
-    }
-    return best;
-}
+int Player::snap_clock_div(long long d) noexcept { return nearest_of(d, CLOCK_DIVS); }
 
 Player::Player(Rng& rng)
     : sample_(initial_silence()),

@@ -14,7 +14,9 @@ namespace tovra {
 // A larger file is refused before anything is allocated for it.
 inline constexpr std::size_t MAX_SAMPLE_FRAMES = 10u * 60u * 44100u;
 
-// True when the file name's suffix, lower-cased, is .wav, .aif, .aiff or .flac.
+// True when the file name's extension (from its last dot, a name that is only
+// a dot and a suffix, like ".wav", having none), lower-cased, is .wav, .aif,
+// .aiff or .flac.
 bool has_sound_suffix(const std::filesystem::path& path);
 
 struct StereoFile {

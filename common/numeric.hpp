@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace tovra {
@@ -55,6 +56,21 @@ inline double floor_mod(double a, double b) {
 
 // Round to nearest, a value exactly halfway going to the even integer.
 inline double round_half_even(double v) noexcept { return std::nearbyint(v); }
+
+// The member of `ascending` nearest to v, the lower one on a tie; values
+// beyond either end give that end.
+inline int nearest_of(long long v, std::span<const int> ascending) noexcept {
+    int best = ascending.front();
+    long long best_dist = v > best ? v - best : best - v;
+    for (const int option : ascending) {
+        const long long dist = v > option ? v - option : option - v;
+        if (dist < best_dist) {  // strictly closer: a tie keeps the lower option
+            best = option;
+            best_dist = dist;
+        }
+    }
+    return best;
+}
 
 // Index of a draw u in [0, 1] into a list of n entries: floor(u * n), with a draw
 // of exactly 1.0 (or anything at or past the end) giving the last index, and a
