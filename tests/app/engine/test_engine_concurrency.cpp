@@ -72,10 +72,19 @@ TEST(EngineConcurrency, UiLoaderAndAudioThreadsTogether) {
         audio_allocations = count.count();
     });
 
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    // At least 1.5 s and enough rounds on both sides to mean something, even on
+    // a slow or sanitised build; never longer than the cap.
+    const auto begin = std::chrono::steady_clock::now();
+    const auto enough_time = begin + std::chrono::milliseconds(1500);
+    const auto cap = begin + std::chrono::seconds(30);
+    const auto finished = [&](long long rounds) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= cap) return true;
+        return now >= enough_time && rounds > 200 && blocks.load(std::memory_order_relaxed) > 200;
+    };
     const int divs[] = {0, 2, 4, 8, 16, 32};
     long long changes = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    while (!finished(changes)) {
         const std::size_t n = e->player_count();
         if (n < 6 && ui.uniform() < 0.6) {
             const std::size_t idx = e->create_player(tonal[static_cast<std::size_t>(ui.integers(0, 3))], ui);

@@ -107,8 +107,18 @@ TEST_F(RealDevice, TheStreamCarriesThePlayersSound) {
     ASSERT_TRUE(e.start());
     ASSERT_TRUE(e.has_stream());
     // The null device is not paced: it asks for blocks as fast as we make them.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    while (std::chrono::steady_clock::now() < until && e.clock_counter() < 20 * SAMPLE_RATE) {
+    // Run 400 ms, longer if the machine is too slow to pull a few blocks by then,
+    // but never past the cap or 20 s of audio.
+    const auto begin = std::chrono::steady_clock::now();
+    const auto until = begin + std::chrono::milliseconds(400);
+    const auto cap = begin + std::chrono::seconds(20);
+    const auto keep_going = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        const long long rendered = e.clock_counter();
+        if (now >= cap || rendered >= 20 * SAMPLE_RATE) return false;
+        return now < until || rendered <= 10 * BLOCK_SIZE;
+    };
+    while (keep_going()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const long long rendered = e.clock_counter();
