@@ -88,29 +88,4 @@ inline constexpr double WARMTH_OUTGAIN_DB = 0.0;
 inline constexpr double WARMTH_DRIVE = 3.0;
 inline constexpr double WARMTH_BLEND = 8.0;
 
-// Canvas constants read by more than one part of the program.
-inline constexpr double CHANGE_PROB_EXPONENT = 3.0;
-inline constexpr int CLOCK_REACH = 110;
-inline constexpr int FX_REACH = 110;
-
-constexpr std::string_view fx_color(FxKind k) {
-    constexpr std::array<std::string_view, FX_KIND_COUNT> colors = {
-        "#a64a7e", "#3f8a9c", "#7a8a65", "#c89ab8", "#6a4a8a", "#d4453e", "#5a9a5a", "#dba128"};
-    return colors[static_cast<std::size_t>(k)];
-}
-
-// The sixteen global parameter keys, in the order randomise walks them.
-inline constexpr std::array<std::string_view, 16> GLOBAL_KEYS = {
-    "bpm", "spd", "skp", "sks", "pls", "mch", "mcv", "mdv",
-    "tap", "bit", "nse", "vol", "scv", "plv", "lpm", "rvl"};
-
-// Window geometry.
-inline constexpr int DEFAULT_W = 1200;
-inline constexpr int DEFAULT_H = 740;
-inline constexpr int MIN_W = 900;
-inline constexpr int MIN_H = 560;
-
-inline constexpr std::array<std::string_view, 8> PAL_PLAYERS = {
-    "#d4453e", "#e87930", "#dba128", "#4a8a5a", "#3f8a9c", "#3a5e9a", "#6a4a8a", "#a64a7e"};
-
 }  // namespace tovra

@@ -25,7 +25,6 @@ TEST(Config, ApplyOrderIsTheKindsWithoutReverse) {
     for (FxKind k : FX_APPLY_ORDER) EXPECT_NE(k, FxKind::REV);
     EXPECT_EQ(fx_code(FX_APPLY_ORDER.front()), "LPF");
     EXPECT_EQ(fx_code(FX_APPLY_ORDER.back()), "RVB");
-    EXPECT_EQ(fx_color(FxKind::DLY), "#dba128");
 }
 
 class DataFoldersTest : public ::testing::Test {
