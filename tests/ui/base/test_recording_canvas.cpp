@@ -1,0 +1,60 @@
+#include "ui/recording_canvas.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tovra::ui {
+namespace {
+
+std::vector<ItemId> ids(const std::vector<const RecordingCanvas::Item*>& items) {
+    std::vector<ItemId> out;
+    for (const auto* it : items) out.push_back(it->id);
+    return out;
+}
+
+// The toolkit's semantics that every drawing test relies on: tags select,
+// "all" selects everything, moves shift every point, deletes are by id or tag.
+TEST(RecordingCanvas, TagsSelectMovesAndDeletes) {
+    RecordingCanvas c;
+    const ItemId a = c.create_line({0, 0, 10, 10}, ItemOptions{}.tag("fig").tag("fig_arc"));
+    const ItemId b = c.create_rectangle(1, 2, 3, 4, ItemOptions{}.tag("fig"));
+    const ItemId d = c.create_oval(5, 5, 6, 6, ItemOptions{}.tag("other"));
+
+    EXPECT_EQ(ids(c.with_tag("fig")), (std::vector<ItemId>{a, b}));
+    EXPECT_EQ(ids(c.with_tag("fig_arc")), (std::vector<ItemId>{a}));
+    EXPECT_EQ(c.count("all"), 3u);
+
+    c.move("fig", 2, -1);
+    EXPECT_EQ(c.at(a).coords, (std::vector<double>{2, -1, 12, 9}));
+    EXPECT_EQ(c.at(b).coords, (std::vector<double>{3, 1, 5, 3}));
+    EXPECT_EQ(c.at(d).coords, (std::vector<double>{5, 5, 6, 6}));
+
+    c.erase("fig_arc");
+    EXPECT_EQ(c.find(a), nullptr);
+    EXPECT_NE(c.find(b), nullptr);
+    c.erase(ItemId{999});  // nothing there: no effect, no error
+    c.erase("all");
+    EXPECT_TRUE(c.items().empty());
+    // Ids are never reused after a delete.
+    EXPECT_GT(c.create_text(0, 0, {}), d);
+}
+
+TEST(RecordingCanvas, ConfigureMergesAndLowerKeepsOrder) {
+    RecordingCanvas c;
+    const ItemId a = c.create_rectangle(0, 0, 1, 1, ItemOptions{}.set_fill("#111111").set_width(2).tag("x"));
+    const ItemId b = c.create_rectangle(0, 0, 1, 1, ItemOptions{}.tag("bg"));
+    const ItemId e = c.create_rectangle(0, 0, 1, 1, ItemOptions{}.tag("x"));
+    const ItemId f = c.create_rectangle(0, 0, 1, 1, ItemOptions{}.tag("bg"));
+
+    c.itemconfigure(a, ItemOptions{}.set_fill("#222222"));
+    EXPECT_EQ(c.at(a).opts.fill, "#222222");
+    EXPECT_EQ(c.at(a).opts.width, 2.0);  // untouched options stay
+
+    c.lower("bg");
+    EXPECT_EQ(*c.position(b), 0u);
+    EXPECT_EQ(*c.position(f), 1u);
+    EXPECT_EQ(*c.position(a), 2u);
+    EXPECT_EQ(*c.position(e), 3u);
+}
+
+}  // namespace
+}  // namespace tovra::ui

@@ -1,0 +1,114 @@
+// The Tk layer on a real interpreter and display: canvas items round-trip,
+// outside text stays text, callback errors go to standard error and the loop
+// goes on, timers cancel cleanly.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/ui/support/tk_session.hpp"
+#include "ui/tk/tk_canvas.hpp"
+#include "ui/tk/tk_timers.hpp"
+
+namespace tovra::testing {
+namespace {
+
+using ui::ItemOptions;
+
+class TkLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        in.eval({"canvas", ".c", "-width", 300, "-height", 200});
+        in.eval({"pack", ".c"});
+        in.update();
+    }
+    void TearDown() override { in.eval({"destroy", ".c"}); }
+
+    tk::Interp& in = TkSession::interp();
+    tk::TkCanvas canvas{in, ".c"};
+};
+
+TEST_F(TkLayer, ItemsRoundTripTheirCoordinatesAndOptions) {
+    const auto arc = canvas.create_arc(10, 10, 50, 50,
+                                       ItemOptions{}.set_start(400).set_extent(90).set_style("arc").set_outline("#3f8a9c")
+                                           .set_width(3).tag("player_0").tag("player_0_cparc"));
+    const auto line = canvas.create_line({0, 0, 5.5, 7.25}, ItemOptions{}.set_fill("#1c1c1c").set_dash({5, 3}).tag("x"));
+    const auto text = canvas.create_text(
+        20, 30, ItemOptions{}.set_text("\u82b1\u306e\u8272").set_font({"Noto Sans CJK JP", 9}).set_anchor("s"));
+
+    EXPECT_EQ(canvas.type_of(arc), "arc");
+    EXPECT_EQ(canvas.itemcget(arc, "-start"), "40.0");  // Tk normalises the start angle
+    EXPECT_EQ(canvas.itemcget(arc, "-style"), "arc");
+    EXPECT_EQ(canvas.gettags(arc), (std::vector<std::string>{"player_0", "player_0_cparc"}));
+    EXPECT_EQ(canvas.coords_of(line), (std::vector<double>{0, 0, 5.5, 7.25}));
+    EXPECT_EQ(canvas.itemcget(line, "-dash"), "5 3");
+    EXPECT_EQ(canvas.itemcget(text, "-text"), "\u82b1\u306e\u8272");
+    EXPECT_EQ(canvas.itemcget(text, "-font"), "{Noto Sans CJK JP} 9");  // a family with spaces stays one word
+
+    canvas.move("x", 1, 2);
+    EXPECT_EQ(canvas.coords_of(line), (std::vector<double>{1, 2, 6.5, 9.25}));
+    canvas.coords(line, {3, 4, 5, 6});
+    EXPECT_EQ(canvas.coords_of(line), (std::vector<double>{3, 4, 5, 6}));
+    canvas.lower("player_0");
+    EXPECT_EQ(canvas.find_withtag("all").front(), arc);
+    canvas.erase("x");
+    EXPECT_TRUE(canvas.find_withtag("x").empty());
+    EXPECT_EQ(canvas.find_withtag("all").size(), 2u);
+}
+
+TEST_F(TkLayer, MissingItemsAreQuietAndBadOptionsAreTkErrors) {
+    EXPECT_NO_THROW(canvas.erase(ui::ItemId{123456}));
+    EXPECT_NO_THROW(canvas.move("no_such_tag", 1, 1));
+    EXPECT_NO_THROW(canvas.itemconfigure(ui::ItemId{123456}, ItemOptions{}.set_fill("#ffffff")));
+    EXPECT_THROW(canvas.create_rectangle(0, 0, 1, 1, ItemOptions{}.set_fill("not a colour")), ui::TkError);
+}
+
+// Outside text travels only as words: nothing in it is ever run.
+TEST_F(TkLayer, ScriptLikeTextStaysText) {
+    const std::string hostile = "1: x [exit 3] {y $z \\";
+    const auto t = canvas.create_text(5, 5, ItemOptions{}.set_text(hostile).tag("t"));
+    EXPECT_EQ(canvas.itemcget(t, "-text"), hostile);
+    in.eval({"label", ".l", "-text", hostile});
+    EXPECT_EQ(in.eval({".l", "cget", "-text"}).str(), hostile);
+    in.eval({"destroy", ".l"});
+}
+
+TEST_F(TkLayer, AThrowingCallbackIsPrintedAndTheNextEventStillArrives) {
+    int presses = 0;
+    in.bind(".c", "<Button-1>", {"%x", "%y"}, [&](const tk::Args& a) {
+        ++presses;
+        if (a.int_at(0) == 7) throw std::runtime_error("boom at 7");
+    });
+    ::testing::internal::CaptureStderr();
+    in.eval({"event", "generate", ".c", "<Button-1>", "-x", 7, "-y", 9});
+    in.eval({"event", "generate", ".c", "<Button-1>", "-x", 8, "-y", 9});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(presses, 2);
+    EXPECT_NE(err.find("Exception in Tk callback: boom at 7"), std::string::npos);
+    // No error dialog was opened.
+    EXPECT_EQ(in.eval({"winfo", "exists", ".bgerrorDialog"}).str(), "0");
+}
+
+TEST_F(TkLayer, TimersRunOnceAndCancelOnlyWhatIsPending) {
+    tk::TkTimers timers;
+    std::vector<int> ran;
+    const auto first = timers.after(1, [&] { ran.push_back(1); });
+    const auto dropped = timers.after(1, [&] { ran.push_back(2); });
+    timers.cancel(dropped);
+    ASSERT_TRUE(TkSession::pump_until([&] { return !ran.empty(); }, std::chrono::seconds(5)));
+    const auto later = timers.after(1, [&] { ran.push_back(3); });
+    timers.cancel(first);  // already ran: a no-op
+    ASSERT_TRUE(TkSession::pump_until([&] { return ran.size() == 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+    (void)later;
+    // A timer that throws is reported and leaves the timers usable.
+    ::testing::internal::CaptureStderr();
+    timers.after(0, [] { throw std::runtime_error("tick failed"); });
+    bool after_error = false;
+    timers.after(2, [&] { after_error = true; });
+    EXPECT_TRUE(TkSession::pump_until([&] { return after_error; }, std::chrono::seconds(5)));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("tick failed"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tovra::testing

@@ -1,0 +1,151 @@
+#pragma once
+// The drawing surface of the window. Everything that draws (the window, the
+// patch objects, the faders, the background art) talks to this interface; the
+// Tk canvas implements it for the real window and RecordingCanvas for tests.
+//
+// Coordinates are canvas pixels, x to the right and y downward; fractional
+// values go to the canvas unrounded. Items stack in creation order; only
+// lower() changes that.
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovra::ui {
+
+// An error reported by the toolkit for a canvas or widget command. Code that is
+// allowed to ignore such an error catches exactly this type.
+class TkError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using ItemId = long long;
+
+enum class ItemType { Line, Rectangle, Oval, Polygon, Arc, Text };
+std::string_view item_type_name(ItemType t) noexcept;
+
+// A font as the toolkit takes it: family (spaces allowed), size in points, bold.
+struct Font {
+    std::string family;
+    int size = 9;
+    bool bold = false;
+    friend bool operator==(const Font&, const Font&) = default;
+};
+
+// A dash pattern of up to four segment lengths; empty means a solid line.
+struct Dash {
+    std::array<int, 4> seg{};
+    std::size_t n = 0;
+    Dash() = default;
+    Dash(std::initializer_list<int> segs);
+    bool empty() const noexcept { return n == 0; }
+    friend bool operator==(const Dash& a, const Dash& b) noexcept;
+};
+
+// Options of one item, as given at creation or by itemconfigure. An unset
+// option is left as it is (or at the toolkit's default at creation). An empty
+// colour ("") means that part is not drawn.
+struct ItemOptions {
+    std::optional<std::string> fill;
+    std::optional<std::string> outline;
+    std::optional<double> width;
+    std::optional<Dash> dash;
+    std::optional<double> start;    // arcs, degrees counter-clockwise from 3 o'clock
+    std::optional<double> extent;   // arcs, degrees
+    std::optional<std::string> style;     // arcs: "pieslice", "arc" or "chord"
+    std::optional<std::string> anchor;    // texts: "c", "n", "s", "w", ...
+    std::optional<Font> font;
+    std::optional<std::string> text;
+    std::optional<std::string> capstyle;  // lines: "butt", "round", "projecting"
+    std::optional<bool> smooth;           // lines and polygons
+    std::optional<std::vector<std::string>> tags;
+
+    // Chainable setters: canvas.create_oval(..., ItemOptions{}.fill(c).tag(t)).
+    ItemOptions& set_fill(std::string v) { fill = std::move(v); return *this; }
+    ItemOptions& set_outline(std::string v) { outline = std::move(v); return *this; }
+    ItemOptions& set_width(double v) { width = v; return *this; }
+    ItemOptions& set_dash(Dash d) { dash = d; return *this; }
+    ItemOptions& set_start(double v) { start = v; return *this; }
+    ItemOptions& set_extent(double v) { extent = v; return *this; }
+    ItemOptions& set_style(std::string v) { style = std::move(v); return *this; }
+    ItemOptions& set_anchor(std::string v) { anchor = std::move(v); return *this; }
+    ItemOptions& set_font(Font f) { font = std::move(f); return *this; }
+    ItemOptions& set_text(std::string v) { text = std::move(v); return *this; }
+    ItemOptions& set_capstyle(std::string v) { capstyle = std::move(v); return *this; }
+    ItemOptions& set_smooth(bool v) { smooth = v; return *this; }
+    // Adds one tag (an item carries at most a few).
+    ItemOptions& tag(std::string t) {
+        if (!tags) tags.emplace();
+        tags->push_back(std::move(t));
+        return *this;
+    }
+
+    // Every option set in `update` replaces the one here.
+    void merge(const ItemOptions& update);
+};
+
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+
+    // Creates an item and returns its id; ids are never reused.
+    virtual ItemId create(ItemType type, std::span<const double> coords, const ItemOptions& opts) = 0;
+
+    // New coordinates of one item.
+    virtual void coords(ItemId id, std::span<const double> xy) = 0;
+    // Sets options of one item, or of every item carrying a tag.
+    virtual void itemconfigure(ItemId id, const ItemOptions& opts) = 0;
+    virtual void itemconfigure(std::string_view tag, const ItemOptions& opts) = 0;
+    // Moves one item, or every item carrying a tag.
+    virtual void move(ItemId id, double dx, double dy) = 0;
+    virtual void move(std::string_view tag, double dx, double dy) = 0;
+    // Deletes one item, or every item carrying a tag ("all": every item).
+    // Deleting what does not exist does nothing.
+    virtual void erase(ItemId id) = 0;
+    virtual void erase(std::string_view tag) = 0;
+    // Puts every item carrying the tag below every other item, keeping their
+    // order among themselves.
+    virtual void lower(std::string_view tag) = 0;
+
+    ItemId create_line(std::span<const double> xy, const ItemOptions& o) { return create(ItemType::Line, xy, o); }
+    ItemId create_line(std::initializer_list<double> xy, const ItemOptions& o) {
+        return create(ItemType::Line, std::span<const double>(xy.begin(), xy.size()), o);
+    }
+    ItemId create_polygon(std::span<const double> xy, const ItemOptions& o) {
+        return create(ItemType::Polygon, xy, o);
+    }
+    ItemId create_polygon(std::initializer_list<double> xy, const ItemOptions& o) {
+        return create(ItemType::Polygon, std::span<const double>(xy.begin(), xy.size()), o);
+    }
+    ItemId create_rectangle(double x0, double y0, double x1, double y1, const ItemOptions& o) {
+        return create_box(ItemType::Rectangle, x0, y0, x1, y1, o);
+    }
+    ItemId create_oval(double x0, double y0, double x1, double y1, const ItemOptions& o) {
+        return create_box(ItemType::Oval, x0, y0, x1, y1, o);
+    }
+    ItemId create_arc(double x0, double y0, double x1, double y1, const ItemOptions& o) {
+        return create_box(ItemType::Arc, x0, y0, x1, y1, o);
+    }
+    ItemId create_text(double x, double y, const ItemOptions& o) {
+        const std::array<double, 2> xy{x, y};
+        return create(ItemType::Text, xy, o);
+    }
+    void coords(ItemId id, std::initializer_list<double> xy) {
+        coords(id, std::span<const double>(xy.begin(), xy.size()));
+    }
+
+private:
+    ItemId create_box(ItemType t, double x0, double y0, double x1, double y1, const ItemOptions& o) {
+        const std::array<double, 4> xy{x0, y0, x1, y1};
+        return create(t, xy, o);
+    }
+};
+
+}  // namespace tovra::ui

@@ -1,0 +1,89 @@
+#pragma once
+// The one Tcl interpreter with Tk, on the UI thread. Commands are lists of
+// words run without parsing; every C++ callback (command, binding, menu entry,
+// timer) enters through one guard that catches every exception, prints
+// "Exception in Tk callback: <what>" on standard error and lets the event loop
+// go on, so no error dialog ever opens and no exception crosses a C frame.
+
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/canvas.hpp"
+#include "ui/tk/obj.hpp"
+
+struct Tcl_Interp;
+
+namespace tovra::tk {
+
+using TkError = ui::TkError;
+
+// The words a callback receives after its command name (substituted event
+// fields, or the arguments a menu entry was given).
+class Args {
+public:
+    Args(int objc, Tcl_Obj* const* objv) : objc_(objc), objv_(objv) {}
+    std::size_t size() const noexcept { return static_cast<std::size_t>(objc_); }
+    // Checked accessors: a missing or malformed word throws TkError.
+    int int_at(std::size_t i) const;
+    std::string str_at(std::size_t i) const;
+
+private:
+    int objc_;
+    Tcl_Obj* const* objv_;
+};
+
+using Callback = std::function<void(const Args&)>;
+
+// Runs fn; any exception is printed on standard error as an exception in a
+// Tk callback and goes no further.
+void run_guarded(const std::function<void()>& fn) noexcept;
+
+class Interp {
+public:
+    // Starts Tcl and Tk on this thread; the main window is named after
+    // `app_name` (its class is the name capitalised). Throws TkError when Tk
+    // cannot start, for instance without a display.
+    explicit Interp(std::string_view app_name = "tovra");
+    // Deletes the interpreter; destroys the main window first if it still
+    // exists (whose <Destroy> bindings then run).
+    ~Interp();
+    Interp(const Interp&) = delete;
+    Interp& operator=(const Interp&) = delete;
+
+    // Runs one command given as words; its result, or TkError.
+    Obj eval(std::span<const Obj> words);
+    Obj eval(std::initializer_list<Obj> words) { return eval(std::span<const Obj>(words.begin(), words.size())); }
+
+    // A new command that runs `fn` with its arguments; returns its name.
+    std::string add_command(Callback fn);
+    // Binds `sequence` on a widget (or "." for the main window) to `fn`; the
+    // event fields (such as "%x", "%y", "%w", "%h", "%W") are passed in order.
+    void bind(std::string_view widget, std::string_view sequence, std::initializer_list<std::string_view> fields,
+              Callback fn);
+
+    // The font families Tk can use on this display.
+    std::vector<std::string> font_families();
+
+    // Runs the event loop until the main window is gone.
+    void main_loop();
+    // Handles every pending event and idle task (the "update" command).
+    void update();
+    // Handles at most one event without waiting; true when one was handled.
+    bool do_one_event();
+    // Destroys the main window if it still exists.
+    void destroy_main_window();
+    bool main_window_exists() const;
+
+    Tcl_Interp* raw() const noexcept { return interp_; }
+
+private:
+    Tcl_Interp* interp_ = nullptr;
+    unsigned long next_command_ = 0;
+};
+
+}  // namespace tovra::tk
