@@ -29,6 +29,8 @@ struct FakeLog {
     bool fail_stop = false;
     bool fail_abort = false;
     bool fail_close = false;
+    bool fail_devices = false;                          // devices() throws
+    std::optional<std::vector<OutputDevice>> device_list;  // replaces the three fake devices
     std::function<void()> on_open;  // runs when a stream is asked for
     std::function<void()> on_stop;  // runs when a stream is asked to stop
     BlockSource* source = nullptr;  // the source of the last stream opened
@@ -78,6 +80,8 @@ class FakeOutput final : public AudioOutput {
 public:
     explicit FakeOutput(std::shared_ptr<FakeLog> log) : log_(std::move(log)) {}
     std::vector<OutputDevice> devices() const override {
+        if (log_->fail_devices) throw AudioError("fake device query failed");
+        if (log_->device_list) return *log_->device_list;
         return {{0, "fake in", 0, false}, {1, "fake out", 2, true}, {2, "fake surround", 8, false}};
     }
     std::unique_ptr<OutputStream> open(std::optional<int> device, BlockSource& source) override {
