@@ -1,6 +1,7 @@
 #include "ui/scanline.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tovra::ui {
 
@@ -19,7 +20,9 @@ std::vector<Span> spans(double at, std::span<const Point> pts, Along along, Acro
         if (!((a1 <= at && at < a2) || (a2 <= at && at < a1))) continue;
         if (a2 == a1) continue;
         const double t = (at - a1) / (a2 - a1);
-        crossings.push_back(across(p) + t * (across(q) - across(p)));
+        const double x = across(p) + t * (across(q) - across(p));
+        // A non-finite outline gives no crossing: sorting a NaN is undefined.
+        if (std::isfinite(x)) crossings.push_back(x);
     }
     std::sort(crossings.begin(), crossings.end());
     std::vector<Span> out;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace tovra::ui {
@@ -49,6 +50,9 @@ TEST(ScanlineSpans, DegenerateOutlines) {
     const std::vector<Point> two = {{0, 0}, {10, 10}};
     expect_spans(scanline_spans(5, two), {{5, 5}}, 5);
     EXPECT_TRUE(scanline_spans(10, two).empty());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Point> broken = {{0, 0}, {nan, 10}, {10, 20}, {0, 20}};
+    for (double y : {0.0, 5.0, 15.0}) EXPECT_NO_THROW(scanline_spans(y, broken));
 }
 
 }  // namespace
