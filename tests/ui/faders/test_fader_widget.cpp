@@ -122,6 +122,20 @@ TEST_F(FaderTest, AMissingRequiredKeyFailsBeforeAnythingIsDrawn) {
     }
 }
 
+// A geometry number that must become an integer (a seed, a hatch row, a cell
+// count) and is not finite is an error, never an integer cast.
+TEST_F(FaderTest, NonFiniteGeometryIsAnErrorWhereAnIntegerIsNeeded) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(make("antenna", {.x = nan, .y_top = 610, .y_bot = 690}), std::domain_error);
+    EXPECT_THROW(make("signal_line", {.x0 = 0, .x1 = 10, .y = inf}), std::overflow_error);
+    EXPECT_THROW(make("staircase", {.x0 = 0, .y0 = -inf}), std::overflow_error);
+    EXPECT_THROW(make("pie", {.cx = nan, .cy = 0, .r = 10}), std::domain_error);
+    EXPECT_THROW(make("checker", {.x0 = 0, .y0 = 0, .w = nan, .h = 10}), std::domain_error);
+    EXPECT_THROW(make("pyramid", {.cx = 0, .cy_apex = 0, .h = inf}), std::overflow_error);
+    EXPECT_THROW(make("blobs", {.cx = inf, .cy = 0}), std::overflow_error);
+}
+
 TEST_F(FaderTest, AnUnknownKindDrawsNothingButStillHoldsAClampedValue) {
     const auto f = make("knob", FaderGeom{.x = 100, .y_top = 610, .y_bot = 690}, 3.0);
     EXPECT_TRUE(canvas.items().empty());
