@@ -1,0 +1,64 @@
+#include "ui/patch/verses.hpp"
+
+#include <cstdint>
+#include <span>
+
+#include "ui/visual_random.hpp"
+
+namespace tovra::ui {
+
+constinit const std::array<std::string_view, 15> TOVRA_LINE1 = {
+    "春の風", "夏の月", "秋の暮", "冬の朝", "古池や",
+    "朝の露", "山ざくら", "雪の夜", "五月雨", "夕立や",
+    "菜の花や", "木枯らし", "春の雨", "星月夜", "花の雲",
+};
+
+constinit const std::array<std::string_view, 14> TOVRA_LINE2 = {
+    "蛙飛びこむ水の音", "遠くの鐘が鳴りわたる", "川面に揺れる灯り", "静かに落ちる花びら",
+    "誰もいない駅の椅子", "白い雲ゆく山の上", "窓辺に残る茶の香り", "波の音だけ聞こえる",
+    "小さな舟が岸を離れ", "月の光に影ふたつ", "風に吹かれて", "古い時計が止まる",
+    "田んぼの道を歩く", "雨だれの音をかぞえ",
+};
+
+constinit const std::array<std::string_view, 14> TOVRA_LINE3 = {
+    "夢の跡", "花の雲", "ひとりきり", "秋の暮", "遠い空", "静けさや", "春の風",
+    "消えてゆく", "夜の底", "水の色", "夕焼けて", "星ひとつ", "また明日", "影法師",
+};
+
+namespace {
+constexpr std::uint64_t kSeedMix = 0x1FACE1;
+}  // namespace
+
+Verse tovra_for_path(std::string_view text) {
+    VisualRng rng(static_cast<std::uint32_t>(salted_hash(text) ^ kSeedMix));
+    Verse v;
+    v.first = rng.choice(std::span<const std::string_view>(TOVRA_LINE1));
+    v.middle = rng.choice(std::span<const std::string_view>(TOVRA_LINE2));
+    v.last = rng.choice(std::span<const std::string_view>(TOVRA_LINE3));
+    return v;
+}
+
+std::vector<std::string_view> verse_characters(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const auto lead = static_cast<unsigned char>(line[i]);
+        std::size_t len = 1;
+        if (lead >= 0xC0 && lead < 0xE0) len = 2;
+        else if (lead >= 0xE0 && lead < 0xF0) len = 3;
+        else if (lead >= 0xF0 && lead < 0xF8) len = 4;
+        // The sequence counts only when its continuation bytes are all there.
+        if (len > 1) {
+            bool whole = i + len <= line.size();
+            for (std::size_t k = 1; whole && k < len; ++k) {
+                whole = (static_cast<unsigned char>(line[i + k]) & 0xC0) == 0x80;
+            }
+            if (!whole) len = 1;
+        }
+        out.push_back(line.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace tovra::ui
