@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <limits>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -134,6 +133,28 @@ std::string squeeze(const std::string& sig) {
     return out;
 }
 
+// Whether squeezed signatures read w (pcq{0,2}){8,12} (sq{5,14}){5,9} . and
+// nothing more.
+bool scene_shape(const std::string& s) {
+    std::size_t i = 0;
+    auto run = [&](char c, std::size_t lo, std::size_t hi) {
+        std::size_t n = 0;
+        while (i < s.size() && s[i] == c) ++i, ++n;
+        return n >= lo && n <= hi;
+    };
+    if (!run('w', 1, 1)) return false;
+    std::size_t antennas = 0, lines = 0;
+    while (i < s.size() && s[i] == 'p') {
+        if (!run('p', 1, 1) || !run('c', 1, 1) || !run('q', 0, 2)) return false;
+        ++antennas;
+    }
+    while (i < s.size() && s[i] == 's') {
+        if (!run('s', 1, 1) || !run('q', 5, 14)) return false;
+        ++lines;
+    }
+    return antennas >= 8 && antennas <= 12 && lines >= 5 && lines <= 9 && run('.', 1, 1) && i == s.size();
+}
+
 bool in_palette(const std::optional<std::string>& c) {
     return c && std::find(ui::scene::pal.begin(), ui::scene::pal.end(), *c) != ui::scene::pal.end();
 }
@@ -152,7 +173,7 @@ TEST(Scene, ABuildDrawsItsLayersInOrderFromItsDraws) {
         // signal lines (line, 5-14 squares), then 4-7 stippled rectangles of
         // at least 8 fray pixels each. (Runs of wires and dots are matched
         // as one letter each, which keeps the pattern short.)
-        EXPECT_TRUE(std::regex_match(squeeze(sig), std::regex(R"(w(pcq{0,2}){8,12}(sq{5,14}){5,9}\.)"))) << seed;
+        EXPECT_TRUE(scene_shape(squeeze(sig))) << seed << ": " << squeeze(sig);
         EXPECT_GE(sig.size() - sig.find_last_not_of('.') - 1, 32u);
         for (const Item& it : items) ASSERT_EQ(it.opts.tags, (std::vector<std::string>{"bgtovra"}));
 
