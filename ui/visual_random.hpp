@@ -29,6 +29,12 @@ long long wall_clock_ms() noexcept;
 class VisualRng {
 public:
     explicit VisualRng(std::uint32_t seed) : mt_(seed) {}
+    // A generator keyed by a whole 64-bit seed: both halves count, so seeds
+    // that differ only above bit 31 give different streams.
+    static VisualRng from_seed64(std::uint64_t seed) {
+        std::seed_seq seq{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32)};
+        return VisualRng(seq);
+    }
 
     // Uniform in [0, 1), 53 bits.
     double random() noexcept {
@@ -65,6 +71,7 @@ public:
     }
 
 private:
+    explicit VisualRng(std::seed_seq& seq) : mt_(seq) {}
     std::uint32_t bits(int k) noexcept { return static_cast<std::uint32_t>(mt_()) >> (32 - k); }
     std::mt19937 mt_;
 };
