@@ -73,8 +73,8 @@ void TkWindow::bind_button(LabelButton& b, std::function<void()> command) {
 
 void TkWindow::attach(GUI& gui) {
     bind_button(onoff_, [&gui] { gui.toggle_onoff(); });
-    bind_button(clear_, [] {});
-    bind_button(rnd_, [] {});
+    bind_button(clear_, [&gui] { gui.clear_all(); });
+    bind_button(rnd_, [&gui] { gui.randomize(); });
 
     const std::string menu = std::string(DEVICE_MENU) + ".m";
     const auto& options = gui.device_options();
@@ -86,6 +86,18 @@ void TkWindow::attach(GUI& gui) {
         in_.eval({menu, "add", "radiobutton", "-label", options[k].label, "-variable", DEVICE_VAR, "-value",
                   options[k].label, "-command", Obj::list({cmd})});
     }
+
+    const auto xy = [](void (GUI::*handler)(double, double), GUI& g) {
+        return [handler, &g](const tk::Args& a) { (g.*handler)(a.int_at(0), a.int_at(1)); };
+    };
+    in_.bind(CANVAS, "<Button-1>", {"%x", "%y"}, xy(&GUI::on_click, gui));
+    in_.bind(CANVAS, "<B1-Motion>", {"%x", "%y"}, xy(&GUI::on_drag, gui));
+    in_.bind(CANVAS, "<ButtonRelease-1>", {"%x", "%y"}, xy(&GUI::on_release, gui));
+    in_.bind(CANVAS, "<Button-3>", {"%x", "%y"}, xy(&GUI::on_right_click, gui));
+    in_.bind(CANVAS, "<Button-2>", {"%x", "%y"}, xy(&GUI::on_right_click, gui));
+    in_.bind(CANVAS, "<Configure>", {"%W", "%w", "%h"}, [&gui](const tk::Args& a) {
+        if (a.str_at(0) == CANVAS) gui.on_configure(a.int_at(1), a.int_at(2));
+    });
 
     in_.bind(".", "<F11>", {}, [&gui](const tk::Args&) { gui.toggle_fullscreen(); });
     in_.bind(".", "<f>", {}, [&gui](const tk::Args&) { gui.toggle_fullscreen(); });
