@@ -2,6 +2,7 @@
 // The window's logic on a recording canvas, manual timers and a recording
 // shell, driving a real engine on the fake output.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,28 @@ struct GuiFixture : UiFixture {
     explicit GuiFixture(std::vector<std::string> families = {"DejaVu Sans", "IPAGothic"})
         : eng(engine.get()),
           gui(std::move(engine), canvas, timers, shell, rng, families) {}
+
+    // `n` short tonal files "1a.wav".."{n}a.wav", then the first resize event.
+    void build(int files = 3, int w = 1200, int h = 740) {
+        for (int i = 1; i <= files; ++i) write_dc(dirs.out(std::to_string(i) + "a.wav"), 4410, 0.25f);
+        gui.on_configure(w, h);
+    }
+    // A whole drag: press, one motion, release.
+    void drag(double x0, double y0, double x1, double y1) {
+        gui.on_click(x0, y0);
+        gui.on_drag(x1, y1);
+        gui.on_release(x1, y1);
+    }
+    // Drops pool icon `i` at (x, y).
+    void drop(std::size_t i, double x, double y) {
+        const ui::PoolIcon& icon = gui.pool_icons().at(i);
+        drag(icon.x + 8, icon.y + 8, x, y);
+    }
+    ui::PlayerStack& figure(std::size_t k) { return *gui.players().at(k); }
+    std::string label(std::size_t k) { return *canvas.at(*figure(k).label_id).opts.text; }
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) gui.tick_ui();
+    }
 
     Engine* eng;  // owned by the window
     RecordingShell shell;

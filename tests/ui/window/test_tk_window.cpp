@@ -2,7 +2,9 @@
 // ON/OFF button, the device menu with a hostile device name, the keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "tests/app/engine/engine_fixtures.hpp"
 #include "ui/tk_window.hpp"
@@ -18,6 +20,26 @@ protected:
         in().update();
     }
     tk::Interp& in() { return app->interp(); }
+    // Handles events until `done` holds, for at most five seconds.
+    bool pump_until(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            if (!in().do_one_event()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // A press, one motion with the first button held, and the release.
+    void drag(int x0, int y0, int x1, int y1) {
+        in().eval({"event", "generate", CANVAS, "<ButtonPress-1>", "-x", x0, "-y", y0});
+        in().eval({"event", "generate", CANVAS, "<Motion>", "-x", x1, "-y", y1, "-state", 0x100});
+        in().eval({"event", "generate", CANVAS, "<ButtonRelease-1>", "-x", x1, "-y", y1, "-state", 0x100});
+    }
+    std::vector<std::string> find(const std::string& tag) {
+        std::vector<std::string> out;
+        for (auto id : app->window().canvas().find_withtag(tag)) out.push_back(std::to_string(id));
+        return out;
+    }
     std::string get(const char* widget, const char* option) { return in().eval({widget, "cget", option}).str(); }
     void generate(const char* widget, const char* event) { in().eval({"event", "generate", widget, event}); }
 
@@ -40,9 +62,9 @@ TEST_F(TkWindowTest, TopBarAsBuilt) {
     EXPECT_EQ(in().eval({"set", DEVICE_VAR}).str(), "default");
     const std::string menu = std::string(DEVICE_MENU) + ".m";
     EXPECT_EQ(in().eval({menu, "entrycget", 2, "-label"}).str(), "2: fake surround");
-    // The canvas takes the window below the bar, and is empty.
-    EXPECT_EQ(in().eval({CANVAS, "find", "all"}).str(), "");
+    // The canvas takes the window below the bar; its first size report built it.
     EXPECT_EQ(in().eval({"winfo", "width", CANVAS}).str(), "1200");
+    EXPECT_TRUE(app->gui().built());
 }
 
 TEST_F(TkWindowTest, HoverAndOnOffFollowTheState) {
@@ -92,6 +114,61 @@ TEST_F(TkWindowTest, KeysToggleFullscreenAndCapitalFDoesNot) {
     generate(".", "<KeyPress-f>");
     generate(".", "<KeyPress-Escape>");
     EXPECT_FALSE(app->gui().is_fullscreen());
+}
+
+// The road of a patch on the real window: a pool drop makes a player, a
+// clock next to it gives it a division, a drop above the pool removes it, a
+// resize rebuilds everything in place.
+TEST_F(TkWindowTest, PatchOnTheRealCanvas) {
+    for (int i = 1; i <= 3; ++i) testing::write_dc(dirs.out(std::to_string(i) + "a.wav"), 4410, 0.2f);
+    make_app();
+    GUI& gui = app->gui();
+    ASSERT_TRUE(gui.built());
+    EXPECT_EQ(gui.context().cw, 1200);
+    EXPECT_LT(gui.context().ch, 740);  // the top bar takes its share
+    EXPECT_FALSE(find("samplepool").empty());
+    EXPECT_EQ(gui.clock_sources().size(), 5u);
+    EXPECT_EQ(gui.fx_sources().size(), 8u);
+    EXPECT_EQ(find("readout").size(), 1u);
+
+    const PoolIcon& icon = gui.pool_icons().at(0);
+    drag(icon.x + 8, icon.y + 8, 400, 300);
+    ASSERT_EQ(gui.engine().player_count(), 1u);
+    EXPECT_FALSE(find("player_0").empty());
+
+    drag(32, 330, 450, 300);  // the 8n template
+    ASSERT_EQ(gui.clock_objects().size(), 1u);
+    for (int i = 0; i < 6; ++i) gui.tick_ui();
+    EXPECT_EQ(gui.engine().player_at(0)->clock_div(), 8);
+    tk::TkCanvas& canvas = app->window().canvas();
+    EXPECT_EQ(canvas.itemcget(*gui.players()[0]->label_id, "-text"), "01 8n");
+    const auto links = canvas.find_withtag("clockconn");
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(canvas.itemcget(links[0], "-dash"), "5 3");
+
+    // A resize rebuilds everything after 250 ms, the figure and clock in place.
+    in().eval({"wm", "geometry", ".", "1300x800"});
+    ASSERT_TRUE(pump_until([&] { return gui.context().cw == 1300; }));
+    const auto old_readout = gui.readout_id();
+    ASSERT_TRUE(pump_until([&] { return gui.readout_id() != old_readout; }));
+    EXPECT_EQ(gui.players()[0]->cx, 400);
+    EXPECT_EQ(gui.players()[0]->cy, 300);
+    EXPECT_EQ(gui.clock_objects()[0]->cx, 450);
+    EXPECT_FALSE(find("player_0").empty());
+
+    // RND: its new scene lies beneath everything.
+    in().eval({"event", "generate", BTN_RND, "<Button-1>"});
+    const auto all = canvas.find_withtag("all");
+    const auto tags = canvas.gettags(all.front());
+    EXPECT_EQ(tags, std::vector<std::string>{"bgtovra"});
+    EXPECT_FALSE(gui.players().empty());
+
+    // A figure dropped above the pool line is removed.
+    const std::size_t before = gui.players().size();
+    const auto& last = *gui.players().back();
+    drag(static_cast<int>(last.cx), static_cast<int>(last.cy), static_cast<int>(last.cx), 97);
+    EXPECT_EQ(gui.players().size(), before - 1);
+    EXPECT_EQ(gui.engine().player_count(), before - 1);
 }
 
 }  // namespace

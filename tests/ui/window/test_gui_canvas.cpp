@@ -1,0 +1,153 @@
+// The canvas's life cycle on a recording canvas: the first build and its
+// order, resize debouncing, the rebuild that keeps the patch, the UI tick.
+#include <gtest/gtest.h>
+
+#include "tests/ui/support/gui_fixture.hpp"
+#include "ui/routing.hpp"
+
+namespace tovra::ui {
+namespace {
+
+class GuiCanvas : public ::testing::Test, public testing::GuiFixture {
+protected:
+    // Stacking position of the lowest item carrying `tag`.
+    std::size_t lowest(const std::string& tag) { return *canvas.position(canvas.with_tag(tag).front()->id); }
+    std::string readout() { return *canvas.at(*gui.readout_id()).opts.text; }
+};
+
+TEST_F(GuiCanvas, FirstResizeBuildsInOrderAtTheSmallestSizeAndStartsTheTick) {
+    build(3, 800, 500);
+    EXPECT_TRUE(gui.built());
+    EXPECT_EQ(gui.context().cw, 900);
+    EXPECT_EQ(gui.context().ch, 560);
+    // Scene lowest, then pool, templates, faders, pulse buttons, readout.
+    EXPECT_EQ(lowest("bgtovra"), 0u);
+    EXPECT_LT(lowest("samplepool"), lowest("fader_vol"));
+    EXPECT_LT(lowest("fader_rvl"), lowest("pulse_div_btn"));
+    EXPECT_LT(lowest("pulse_div_btn"), lowest("readout"));
+    EXPECT_EQ(gui.pool_icons().size(), 3u);
+    EXPECT_EQ(gui.clock_sources().size(), 5u);
+    EXPECT_EQ(gui.fx_sources().size(), 8u);
+    EXPECT_EQ(gui.faders().size(), 16u);
+    EXPECT_EQ(readout(), "Kesso-Ulmae / Tovra \u00b7 1.00s \u00b7 200buf \u00b7 120bpm \u00b7 16n");
+    EXPECT_EQ(canvas.at(*gui.readout_id()).coords, (std::vector<double>{20, 548}));
+    ASSERT_NE(gui.tovra_stream(), nullptr);
+    EXPECT_EQ(timers.next_due_in(), 40);
+    EXPECT_EQ(canvas.count("tovra_vert"), 0u);  // the stream draws from its first tick on
+    timers.advance(40);
+    EXPECT_EQ(gui.frame(), 1);
+    EXPECT_GT(canvas.count("tovra_vert"), 0u);
+}
+
+TEST_F(GuiCanvas, ResizesOfMoreThanEightPixelsScheduleOneRebuild) {
+    build();
+    gui.on_configure(1208, 740);
+    EXPECT_EQ(gui.context().cw, 1200);
+    EXPECT_EQ(timers.pending(), 1u);  // only the tick
+    // The window's edge dragged 1 px at a time, 20 ms apart: 1209 and 1218
+    // qualify, less than 250 ms apart, so only the second rebuild runs.
+    const long long frame = gui.frame();
+    ItemId readout_item = *gui.readout_id();
+    int rebuilds = 0;
+    const auto count_rebuild = [&] {
+        if (*gui.readout_id() != readout_item) ++rebuilds;
+        readout_item = *gui.readout_id();
+    };
+    for (int w = 1201; w <= 1220; ++w) {
+        gui.on_configure(w, 740);
+        timers.advance(20);
+        count_rebuild();
+    }
+    EXPECT_EQ(gui.context().cw, 1218);
+    EXPECT_EQ(rebuilds, 0);
+    for (int i = 0; i < 20; ++i) {
+        timers.advance(20);
+        count_rebuild();
+    }
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(canvas.count("readout"), 1u);
+    EXPECT_EQ(gui.frame(), frame + 20);  // the tick ran on; the rebuild kept its counter
+}
+
+TEST_F(GuiCanvas, RebuildKeepsThePatchPulledIntoTheNewCanvas) {
+    build(4);
+    drop(0, 300, 300);
+    drop(1, 700, 400);
+    drop(2, 1000, 200);
+    eng->create_player(dirs.out("4a.wav"), rng);  // an engine player without a figure yet
+    drag(32, 280, 850, 700);                       // clock template 4n -> object
+    drag(1168, 215, 120, 650);                     // REV template -> object
+    ASSERT_EQ(gui.clock_objects().size(), 1u);
+    ASSERT_EQ(gui.fx_objects().size(), 1u);
+
+    gui.on_configure(900, 560);
+    timers.advance(250);
+
+    ASSERT_EQ(gui.players().size(), 4u);
+    EXPECT_EQ(eng->player_count(), 4u);
+    struct Want { double x, y; };
+    const Want want[] = {{300, 300}, {700, 350}, {755, 200}, {445, 245}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(figure(k).idx, k);
+        EXPECT_EQ(figure(k).cx, want[k].x) << k;
+        EXPECT_EQ(figure(k).cy, want[k].y) << k;
+        EXPECT_EQ(canvas.count("player_" + std::to_string(k)) > 0, true);
+    }
+    EXPECT_EQ(gui.clock_objects()[0]->div, 4);
+    EXPECT_EQ(gui.clock_objects()[0]->cx, 850);
+    EXPECT_EQ(gui.clock_objects()[0]->cy, 540);
+    EXPECT_EQ(gui.fx_objects()[0]->kind, FxKind::REV);
+    EXPECT_EQ(gui.fx_objects()[0]->cx, 120);
+    EXPECT_EQ(gui.fx_objects()[0]->cy, 540);
+    EXPECT_EQ(gui.faders().size(), 16u);  // emptied, then built again
+}
+
+TEST_F(GuiCanvas, ReadoutFollowsTheEngineOnlyEveryTwentyFifthTick) {
+    build();
+    send_global(*eng, "spd", 0.0);
+    send_global(*eng, "bpm", 1.0);
+    timers.advance(24 * 40);
+    EXPECT_EQ(readout(), "Kesso-Ulmae / Tovra \u00b7 1.00s \u00b7 200buf \u00b7 120bpm \u00b7 16n");
+    timers.advance(40);
+    EXPECT_EQ(readout(), "Kesso-Ulmae / Tovra \u00b7 0.10s \u00b7 200buf \u00b7 180bpm \u00b7 16n");
+}
+
+// One step that fails is reported; the tick still does the rest and comes back.
+TEST_F(GuiCanvas, TickSurvivesAFailingStepAndKeepsTicking) {
+    build();
+    drop(0, 300, 300);
+    drop(1, 300, 420);
+    eng->remove_player(0);  // behind the window's back: figure 1 now names no player
+    send_global(*eng, "bpm", 0.0);
+    ::testing::internal::CaptureStderr();
+    timers.advance(25 * 40);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gui.frame(), 25);
+    EXPECT_NE(err.find("Exception in Tk callback"), std::string::npos);
+    EXPECT_NE(readout().find("60bpm"), std::string::npos);
+    EXPECT_EQ(timers.next_due_in(), 40);
+}
+
+TEST_F(GuiCanvas, EverySixthTickPairsAndPatchesTheFigures) {
+    build();
+    drop(0, 300, 300);
+    drop(1, 310, 400);
+    drag(32, 330, 340, 340);  // clock 8n between the two figures
+    ticks(5);
+    EXPECT_TRUE(eng->connection_pairs().empty());
+    EXPECT_EQ(eng->player_at(0)->clock_div(), 0);
+    ticks(1);
+    EXPECT_EQ(eng->connection_pairs(), (std::vector<ConnectionPair>{{0, 1, PairKind::SyncPos}}));
+    EXPECT_EQ(canvas.count("pairconn"), 4u);
+    EXPECT_EQ(eng->player_at(0)->clock_div(), 8);
+    EXPECT_EQ(eng->player_at(1)->clock_div(), 8);
+    EXPECT_EQ(label(0), "01 8n");
+    // Pair lines lie above the figures, clock links above the pair lines.
+    EXPECT_GT(*canvas.position(canvas.with_tag("pairconn").front()->id),
+              *canvas.position(canvas.with_tag("player_1").back()->id));
+    EXPECT_GT(*canvas.position(canvas.with_tag("clockconn").front()->id),
+              *canvas.position(canvas.with_tag("pairconn").back()->id));
+}
+
+}  // namespace
+}  // namespace tovra::ui
