@@ -4,33 +4,25 @@
 // puts a new scene back beneath everything.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "tests/ui/support/tk_session.hpp"
+#include "tests/ui/support/tk_canvas_test.hpp"
 #include "tests/ui/support/ui_fixture.hpp"
 #include "ui/background/layers.hpp"
 #include "ui/background/scene.hpp"
 #include "ui/background/verse_stream.hpp"
-#include "ui/tk/tk_canvas.hpp"
 
 namespace tovra::testing {
 namespace {
 
-class BackgroundOnTk : public ::testing::Test {
+class BackgroundOnTk : public TkCanvasTest {
 protected:
     void SetUp() override {
-        in.eval({"canvas", ".c", "-width", 1200, "-height", 740, "-background", "#f3ecda", "-highlightthickness", 0});
-        in.eval({"pack", ".c"});
-        in.update();
-        const std::vector<std::string> families = in.font_families();
-        if (std::find(families.begin(), families.end(), "IPAGothic") != families.end()) ctx.jp_font = "IPAGothic";
+        TkCanvasTest::SetUp();
+        use_ipagothic_if_present(ctx);
     }
-    void TearDown() override { in.eval({"destroy", ".c"}); }
 
-    tk::Interp& in = TkSession::interp();
-    tk::TkCanvas canvas{in, ".c"};
     UiFixture f;
     ui::WindowContext ctx{canvas, *f.engine, f.rng};
 };

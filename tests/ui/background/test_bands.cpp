@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/background/failing_canvas.hpp"
 #include "tests/ui/background/scripted_draws.hpp"
+#include "tests/ui/support/failing_canvas.hpp"
 #include "tests/ui/support/ui_fixture.hpp"
 #include "ui/background/bands.hpp"
 
@@ -107,13 +107,17 @@ TEST(Bands, AToolkitErrorForOneBandLeavesTheOthersMoving) {
     ui::BackgroundLayers layers;
     ui::build_bg_bands(ctx, layers);
     const ui::ItemId broken = layers.bg_bands[3].id;
-    canvas.fail_coords = [broken](ui::ItemId id) { return id == broken; };
+    canvas.before_coords = [broken](ui::ItemId id) {
+        if (id == broken) throw_toolkit_error();
+    };
     EXPECT_NO_THROW(ui::tick_layers(ctx, layers));
     for (std::size_t i = 0; i < 8; ++i) {
-        const bool moved = canvas.inner.at(layers.bg_bands[i].id).coords != layers.bg_bands[i].base;
+        const bool moved = canvas.rec.at(layers.bg_bands[i].id).coords != layers.bg_bands[i].base;
         EXPECT_EQ(moved, i != 3) << i;
     }
-    canvas.raise = [] { throw std::runtime_error("not the toolkit's"); };
+    canvas.before_coords = [broken](ui::ItemId id) {
+        if (id == broken) throw std::runtime_error("not the toolkit's");
+    };
     EXPECT_THROW(ui::sway_bands(canvas, layers), std::runtime_error);
 }
 

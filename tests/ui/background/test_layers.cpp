@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/background/failing_canvas.hpp"
+#include "tests/ui/support/failing_canvas.hpp"
 #include "tests/ui/support/ui_fixture.hpp"
 #include "ui/background/bands.hpp"
 #include "ui/background/carpet.hpp"
@@ -67,7 +67,9 @@ TEST(Layers, TheRebuildResetsEveryList) {
     FailingCanvas canvas;
     ui::WindowContext ctx(canvas, *f.engine, f.rng);
     ui::build_bg_clusters(ctx, layers);
-    canvas.fail_erase_tag = [](std::string_view tag) { return tag.starts_with("bgcluster_"); };
+    canvas.before_erase_tag = [](std::string_view tag) {
+        if (tag.starts_with("bgcluster_")) throw_toolkit_error();
+    };
     EXPECT_THROW(ui::reset_layers_for_rebuild(ctx, layers), ui::TkError);
 }
 
@@ -81,15 +83,16 @@ TEST(Layers, TheRenewalResetIgnoresAToolkitErrorOfOneCluster) {
     const std::string first = layers.bg_clusters[0]->tag();
     std::vector<std::string> others;
     for (std::size_t i = 1; i < 6; ++i) others.push_back(layers.bg_clusters[i]->tag());
-    canvas.fail_erase_tag = [first](std::string_view tag) { return tag == first; };
+    canvas.before_erase_tag = [first](std::string_view tag) {
+        if (tag == first) throw_toolkit_error();
+    };
     ui::reset_layers_for_renewal(ctx, layers);
     expect_all_empty(ctx, layers);
-    EXPECT_GT(canvas.inner.count(first), 0u);
-    for (const std::string& t : others) EXPECT_EQ(canvas.inner.count(t), 0u) << t;
+    EXPECT_GT(canvas.rec.count(first), 0u);
+    for (const std::string& t : others) EXPECT_EQ(canvas.rec.count(t), 0u) << t;
 
     ui::build_bg_clusters(ctx, layers);
-    canvas.fail_erase_tag = [](std::string_view) { return true; };
-    canvas.raise = [] { throw std::runtime_error("not the toolkit's"); };
+    canvas.before_erase_tag = [](std::string_view) { throw std::runtime_error("not the toolkit's"); };
     EXPECT_THROW(ui::reset_layers_for_renewal(ctx, layers), std::runtime_error);
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/numeric.hpp"
-#include "tests/ui/background/failing_canvas.hpp"
 #include "tests/ui/background/scripted_draws.hpp"
+#include "tests/ui/support/failing_canvas.hpp"
 #include "tests/ui/support/ui_fixture.hpp"
 #include "ui/background/scene.hpp"
 
@@ -354,13 +354,13 @@ TEST(Scene, OneSeedAndSizeGiveOneScene) {
 TEST(Scene, ACanvasErrorEndsTheBuildAndKeepsWhatWasDone) {
     UiFixture f;
     FailingCanvas canvas;
-    canvas.fail_create = [](ItemType t, std::span<const double> xy) {
-        return t == ItemType::Rectangle && xy[2] - xy[0] == 1;  // the first stipple dot
+    canvas.before_create = [](ItemType t, std::span<const double> xy) {
+        if (t == ItemType::Rectangle && xy[2] - xy[0] == 1) throw_toolkit_error();  // the first stipple dot
     };
     ui::WindowContext ctx(canvas, *f.engine, f.rng);
     EXPECT_THROW(ui::build_bg_tovra_scene(ctx, 5u), ui::TkError);
     std::size_t signal_lines = 0;
-    for (const Item& it : canvas.inner.items()) signal_lines += signature(it) == 's';
+    for (const Item& it : canvas.rec.items()) signal_lines += signature(it) == 's';
     EXPECT_GE(signal_lines, 5u);
     EXPECT_EQ(ctx.bg_signal_lines.size(), signal_lines);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/background/failing_canvas.hpp"
+#include "tests/ui/support/failing_canvas.hpp"
 #include "tests/ui/support/ui_fixture.hpp"
 #include "ui/background/verse_stream.hpp"
 
@@ -198,15 +198,17 @@ TEST(VerseStream, ATickThatFailsWhileDrawingIsMendedByTheNext) {
     FailingCanvas canvas;
     int creates = 0;
     bool failing = true;
-    canvas.fail_create = [&](ItemType, std::span<const double>) { return failing && ++creates == 3; };
+    canvas.before_create = [&](ItemType, std::span<const double>) {
+        if (failing && ++creates == 3) throw_toolkit_error();
+    };
     ui::WindowContext ctx(canvas, *f.engine, f.rng);
     TovraStream stream(ctx);
     stream.start_verse({"春の雨", "鳥がとんでい", "灯ひとつ"});
     EXPECT_THROW(stream.tick(), ui::TkError);
-    EXPECT_EQ(canvas.inner.count("tovra_vert"), 2u);
+    EXPECT_EQ(canvas.rec.count("tovra_vert"), 2u);
     failing = false;
     stream.tick();
-    EXPECT_EQ(canvas.inner.count("tovra_vert"), 11u);
+    EXPECT_EQ(canvas.rec.count("tovra_vert"), 11u);
 }
 
 }  // namespace

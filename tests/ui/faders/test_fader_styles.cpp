@@ -8,6 +8,7 @@
 #include <set>
 
 #include "tests/ui/faders/fader_test_support.hpp"
+#include "tests/ui/support/item_box.hpp"
 
 namespace tovra::testing {
 namespace {
@@ -19,11 +20,6 @@ std::vector<ItemType> types(const std::vector<const Item*>& items) {
     std::vector<ItemType> out;
     for (const Item* it : items) out.push_back(it->type);
     return out;
-}
-
-// Centre of a box item.
-std::pair<double, double> centre(const Item& it) {
-    return {(it.coords[0] + it.coords[2]) / 2, (it.coords[1] + it.coords[3]) / 2};
 }
 
 struct MarkerCase {
@@ -61,7 +57,7 @@ TEST_F(FaderTest, BurstStarHasItsUnevenPointsCrossDotsAndGrowingDisc) {
     expect_coords(items[2]->coords, {108.4, 91.6, 91.6, 108.4});
     const std::vector<std::pair<double, double>> dots = {{100, 63.9}, {136.1, 100}, {100, 136.1}, {63.9, 100}};
     for (std::size_t i = 0; i < 4; ++i) {
-        const auto [x, y] = centre(*items[3 + i]);
+        const auto [x, y] = box_centre(*items[3 + i]);
         EXPECT_NEAR(x, dots[i].first, 1e-9);
         EXPECT_NEAR(y, dots[i].second, 1e-9);
     }
@@ -133,7 +129,7 @@ TEST_F(FaderTest, PieDotsDependOnTheCentreOnlyAndScaleWithTheRadius) {
         std::vector<std::pair<double, double>> out;  // offsets from the centre
         const auto items = items_of(f);
         for (std::size_t i = 2; i < 20; ++i) {
-            const auto [x, y] = centre(*items[i]);
+            const auto [x, y] = box_centre(*items[i]);
             out.emplace_back(x - 100, y - 100);
         }
         return out;
@@ -221,7 +217,7 @@ TEST_F(FaderTest, SpiralMarkerSnapsToTheCurveAndNeverLeavesIt) {
     EXPECT_EQ(items[0]->opts.capstyle, "round");
     EXPECT_NEAR(std::hypot(pts[139].x - 100, pts[139].y - 100), 3 + 42 * 139.0 / 140, 1e-9);
     for (std::size_t k = 0; k < 12; ++k) {
-        const auto [dx, dy] = centre(*items[1 + k]);
+        const auto [dx, dy] = box_centre(*items[1 + k]);
         EXPECT_NEAR(dx, pts[4 + 12 * k].x, 1e-9);
         EXPECT_NEAR(dy, pts[4 + 12 * k].y, 1e-9);
     }
@@ -378,7 +374,7 @@ TEST_F(FaderTest, PyramidPatternsStayInsideTheTriangle) {
                     EXPECT_TRUE(inside(it.coords[0], it.coords[1], up));
                     EXPECT_TRUE(inside(it.coords[2], it.coords[3], up));
                 } else {
-                    const auto [x, y] = it.type == ItemType::Oval ? centre(it) : std::pair{it.coords[0], it.coords[1]};
+                    const auto [x, y] = it.type == ItemType::Oval ? box_centre(it) : ui::Point{it.coords[0], it.coords[1]};
                     EXPECT_TRUE(inside(x, y, up)) << x << "," << y;
                 }
             }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "tests/ui/faders/fader_test_support.hpp"
+#include "tests/ui/support/failing_canvas.hpp"
 
 namespace tovra::testing {
 namespace {
@@ -307,7 +308,7 @@ TEST_F(FaderTest, MarkerStepsIgnoreToolkitErrorsOnlyWhereTheStyleSaysSo) {
                                        [&](const StyleCase& s) { return std::string(s.kind) == c.kind; })->geom;
         Fader f(fctx, "k", c.kind, geom, 0.5);
         const auto before = fc.rec.at(f.marker_ids()[0]).coords;
-        fc.before_coords = [](ItemId) { throw TkError("invalid command name \".c\""); };
+        fc.before_coords = [](ItemId) { throw_toolkit_error(); };
         if (c.coords_error_passes) {
             EXPECT_THROW(f.set_value(0.2), TkError);
         } else {

@@ -8,20 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/support/tk_session.hpp"
+#include "tests/ui/support/tk_canvas_test.hpp"
 #include "tests/ui/support/ui_fixture.hpp"
 #include "ui/faders/fader_row.hpp"
-#include "ui/tk/tk_canvas.hpp"
 
 namespace tovra::testing {
 namespace {
 
-class FadersOnTk : public ::testing::Test, public UiFixture {
+class FadersOnTk : public TkCanvasTest, public UiFixture {
 protected:
     void SetUp() override {
-        in.eval({"canvas", ".c", "-width", 1200, "-height", 740, "-highlightthickness", 0, "-background", "#f3ecda"});
-        in.eval({"pack", ".c"});
-        in.update();
+        TkCanvasTest::SetUp();
         tctx.cw = 1200;
         tctx.ch = 740;
         ui::build_fg_faders(tctx, faders);
@@ -47,8 +44,6 @@ protected:
             last_y = y;
         });
     }
-    void TearDown() override { in.eval({"destroy", ".c"}); }
-
     void press(int x, int y) { in.eval({"event", "generate", ".c", "<ButtonPress-1>", "-x", x, "-y", y}); }
     void move_to(int x, int y) {
         in.eval({"event", "generate", ".c", "<Motion>", "-x", x, "-y", y, "-state", 0x100});
@@ -57,8 +52,7 @@ protected:
         in.eval({"event", "generate", ".c", "<ButtonRelease-1>", "-x", x, "-y", y, "-state", 0x100});
     }
 
-    tk::Interp& in = TkSession::interp();
-    tk::TkCanvas tkc{in, ".c"};
+    tk::TkCanvas& tkc = TkCanvasTest::canvas;  // UiFixture has a recording one
     ui::WindowContext tctx{tkc, *engine, rng};
     ui::FaderRow faders;
     std::vector<ui::PulseDivButton> btns;

@@ -18,8 +18,6 @@ namespace {
 using ui::ItemType;
 using Item = ui::RecordingCanvas::Item;
 
-std::vector<double> v(std::initializer_list<double> xs) { return xs; }
-
 // The discs (ovals) of a tag, as (centre offset from (cx, cy), radius).
 struct Disc {
     double dx, dy, r;

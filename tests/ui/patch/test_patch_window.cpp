@@ -10,26 +10,18 @@
 #include <vector>
 
 #include "tests/app/engine/engine_fixtures.hpp"
-#include "tests/ui/support/tk_session.hpp"
+#include "tests/ui/support/tk_canvas_test.hpp"
 #include "ui/patch/clock_objects.hpp"
 #include "ui/patch/fx_objects.hpp"
 #include "ui/patch/player_stack.hpp"
 #include "ui/patch/proximity.hpp"
 #include "ui/patch/sample_pool.hpp"
-#include "ui/tk/tk_canvas.hpp"
 
 namespace tovra::testing {
 namespace {
 
-class PatchWindow : public ::testing::Test {
+class PatchWindow : public TkCanvasTest {
 protected:
-    void SetUp() override {
-        in.eval({"canvas", ".c", "-width", 1200, "-height", 740, "-background", "#f3ecda", "-highlightthickness", 0});
-        in.eval({"pack", ".c"});
-        in.update();
-    }
-    void TearDown() override { in.eval({"destroy", ".c"}); }
-
     // The loudest sample of `blocks` engine blocks.
     static float loudest(Engine& engine, int blocks) {
         std::vector<float> out(2 * BLOCK_SIZE);
@@ -40,9 +32,6 @@ protected:
         }
         return peak;
     }
-
-    tk::Interp& in = TkSession::interp();
-    tk::TkCanvas canvas{in, ".c"};
 };
 
 TEST_F(PatchWindow, APlayerSoundsWhileAClockIsNearItsFigure) {
@@ -52,8 +41,7 @@ TEST_F(PatchWindow, APlayerSoundsWhileAClockIsNearItsFigure) {
     Engine engine(dirs.folders(), std::make_unique<FakeOutput>(std::make_shared<FakeLog>()), quiet_options());
     Rng rng(5);
     ui::WindowContext ctx(canvas, engine, rng);
-    const auto families = in.font_families();
-    if (std::find(families.begin(), families.end(), "IPAGothic") != families.end()) ctx.jp_font = "IPAGothic";
+    use_ipagothic_if_present(ctx);
     ctx.bg_signal_lines = {{60, 1000, 560}};
 
     // The columns and the pool.

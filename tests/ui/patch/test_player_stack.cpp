@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/ui/patch/patch_fixture.hpp"
+#include "tests/ui/support/failing_canvas.hpp"
 #include "ui/patch/pixel_pattern.hpp"
 #include "ui/patch/verses.hpp"
 
@@ -19,8 +20,6 @@ namespace {
 using ui::ItemType;
 using ui::PlayerStack;
 using Item = ui::RecordingCanvas::Item;
-
-std::vector<double> v(std::initializer_list<double> xs) { return xs; }
 
 std::string fill_of(const Item& it) { return it.opts.fill.value_or("<unset>"); }
 
@@ -455,15 +454,17 @@ TEST_F(PatchTest, AFigureThatFailsHalfwayTakesBackWhatItDrew) {
     const std::size_t before = f.canvas.items().size();
     FailingCanvas failing(f.canvas);
     ui::WindowContext ctx(failing, *f.engine, f.rng);
-    failing.fail_from = 30;  // somewhere in the middle of the figure
+    failing.before_create = FailingCanvas::fail_from_creation(30);  // somewhere in the middle of the figure
     EXPECT_THROW(ui::PlayerStack(ctx, 1, 400, 300), ui::TkError);
     EXPECT_EQ(f.canvas.count("player_1"), 0u);
     EXPECT_EQ(f.canvas.items().size(), before) << "the other figure is untouched";
     // Toolkit errors of the per-tick and control updates are ignored.
-    failing.fail_from = -1;
+    failing.before_create = nullptr;
     ui::PlayerStack fig(ctx, 1, 400, 300);
     player(1)->set_clock_div(4);
-    failing.fail_updates = true;
+    const auto fail = [](ui::ItemId) { throw_toolkit_error(); };
+    failing.before_coords = fail;
+    failing.before_config = fail;
     EXPECT_NO_THROW(fig.update_playhead());
     EXPECT_NO_THROW(fig.update_loop_bracket());
     EXPECT_NO_THROW(fig.update_label());

@@ -15,8 +15,6 @@ namespace {
 using ui::Point;
 using Item = ui::RecordingCanvas::Item;
 
-std::vector<double> v(std::initializer_list<double> xs) { return xs; }
-
 TEST(Proximity, NearestWithinReachIsStrictAndFirstWinsTies) {
     struct Case {
         const char* what;
