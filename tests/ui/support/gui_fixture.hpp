@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/support/failing_canvas.hpp"
 #include "tests/ui/support/ui_fixture.hpp"
 #include "ui/gui.hpp"
 #include "ui/shell.hpp"
@@ -31,7 +32,7 @@ struct RecordingShell final : ui::Shell {
 struct GuiFixture : UiFixture {
     explicit GuiFixture(std::vector<std::string> families = {"DejaVu Sans", "IPAGothic"})
         : eng(engine.get()),
-          gui(std::move(engine), canvas, timers, shell, rng, families) {}
+          gui(std::move(engine), failing, timers, shell, rng, families) {}
 
     // `n` short tonal files "1a.wav".."{n}a.wav", then the first resize event.
     void build(int files = 3, int w = 1200, int h = 740) {
@@ -56,6 +57,9 @@ struct GuiFixture : UiFixture {
     }
 
     Engine* eng;  // owned by the window
+    // The window draws through this into `canvas`; tests set its hooks to make
+    // the toolkit fail.
+    FailingCanvas failing{canvas};
     RecordingShell shell;
     ui::GUI gui;
 };

@@ -181,3 +181,73 @@ TEST_F(GuiPointer, RemovalAndRebuildEndTheDragOnTheirObjects) {
 
 }  // namespace
 }  // namespace tovra::ui
+
+namespace tovra::ui {
+namespace {
+
+class GuiFailures : public ::testing::Test, public testing::GuiFixture {};
+
+// A figure that cannot be drawn takes its engine player back out, so figure k
+// still drives engine player k.
+TEST_F(GuiFailures, AFigureThatCannotBeMadeLeavesNoPlayerBehind) {
+    build();
+    drop(0, 300, 300);
+    const PoolIcon& icon = gui.pool_icons().at(1);
+    gui.on_click(icon.x + 8, icon.y + 8);
+    gui.on_drag(500, 300);
+    failing.before_create = testing::FailingCanvas::fail_from_creation(0);
+    ::testing::internal::CaptureStdout();
+    gui.on_release(500, 300);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "[drop pool] errore: invalid command name \".c\"\n");
+    EXPECT_EQ(gui.players().size(), 1u);
+    EXPECT_EQ(eng->player_count(), 1u);
+    EXPECT_EQ(canvas.count("player_1"), 0u);
+    failing.before_create = nullptr;
+    drop(2, 700, 300);
+    EXPECT_EQ(figure(1).idx, 1u);
+    EXPECT_EQ(eng->player_count(), 2u);
+}
+
+// A rebuild that cannot draw a figure at its old place puts it at the zone's
+// centre rather than losing it.
+TEST_F(GuiFailures, RebuildRetriesAFigureAtTheZoneCentre) {
+    build();
+    drop(0, 300, 300);
+    drop(1, 800, 300);
+    // A loop arc around (300, 300) cannot be drawn from now on.
+    failing.before_create = [](ItemType t, std::span<const double> xy) {
+        if (t == ItemType::Arc && xy.size() == 4 && xy[0] == 264 && xy[1] == 264) testing::throw_toolkit_error();
+    };
+    gui.on_configure(1300, 800);
+    ::testing::internal::CaptureStdout();
+    timers.advance(250);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[rebuild] errore ricreazione player 0 @ (300,300): invalid command name"), std::string::npos)
+        << out;
+    ASSERT_EQ(gui.players().size(), 2u);
+    EXPECT_EQ(figure(0).cx, (90 + 1200) / 2.0);
+    EXPECT_EQ(figure(1).cx, 800);
+    EXPECT_EQ(eng->player_count(), 2u);
+}
+
+// A first build that fails leaves a clean canvas, so the next size report
+// builds everything once.
+TEST_F(GuiFailures, AFailedFirstBuildIsRetriedOnACleanCanvas) {
+    for (int i = 1; i <= 3; ++i) testing::write_dc(dirs.out(std::to_string(i) + "a.wav"), 4410, 0.25f);
+    failing.before_create = testing::FailingCanvas::fail_from_creation(1500);
+    EXPECT_THROW(gui.on_configure(1200, 740), TkError);
+    EXPECT_FALSE(gui.built());
+    EXPECT_TRUE(canvas.items().empty());
+    EXPECT_TRUE(gui.pool_icons().empty());
+    EXPECT_EQ(timers.pending(), 0u);
+    failing.before_create = nullptr;
+    gui.on_configure(1200, 740);
+    EXPECT_TRUE(gui.built());
+    EXPECT_EQ(gui.faders().size(), 16u);
+    EXPECT_EQ(canvas.count("readout"), 1u);
+    EXPECT_EQ(timers.pending(), 1u);
+}
+
+}  // namespace
+}  // namespace tovra::ui
