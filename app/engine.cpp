@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/denormals.hpp"
-#include "app/soft_clipper.hpp"
 #include "app/tonal_files.hpp"
+#include "audio/denormals.hpp"
+#include "audio/soft_clipper.hpp"
 #include "common/numeric.hpp"
 
 namespace fs = std::filesystem;

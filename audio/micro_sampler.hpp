@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/config.hpp"
+#include "audio/audio_config.hpp"
 #include "audio/sample.hpp"
 #include "common/numeric.hpp"
 #include "common/rng.hpp"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "common/numeric.hpp"
 
@@ -23,7 +22,7 @@ inline void advance(std::size_t& i, std::size_t len) noexcept {
 }  // namespace
 
 BiquadCoeffs design_bandpass(double f0) noexcept {
-    const double w0 = 2.0 * std::numbers::pi * f0 / SAMPLE_RATE;
+    const double w0 = TAU * f0 / SAMPLE_RATE;
     const double alpha = std::sin(w0) / (2.0 * BPF_Q);
     const double cos_w0 = std::cos(w0);
     const double b0 = alpha;
@@ -52,7 +51,7 @@ BandpassDesign draw_bandpass_design(Rng& rng) {
 double bandpass_centre_hz(const BiquadCoeffs& c) noexcept {
     const double alpha = c.b[0] / (1.0 - c.b[0]);
     const double cos_w0 = -c.a[1] * (1.0 + alpha) / 2.0;
-    return std::acos(cos_w0) * SAMPLE_RATE / (2.0 * std::numbers::pi);
+    return std::acos(cos_w0) * SAMPLE_RATE / TAU;
 }
 
 PlayerEffects::PlayerEffects(const BandpassDesign& bandpass)

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/config.hpp"
+#include "audio/audio_config.hpp"
 #include "common/rng.hpp"
 
 namespace tovra {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/denormals.hpp"
-#include "app/soft_clipper.hpp"
+#include "audio/denormals.hpp"
+#include "audio/soft_clipper.hpp"
 #include "audio/tube_warmth.hpp"
 #include "tests/app/engine/engine_fixtures.hpp"
 
