@@ -172,8 +172,6 @@ std::vector<double> gen_skip(DrawSource& rng, std::size_t n, int sr) {
     return out;
 }
 
-double midi_to_freq(double m) { return 440.0 * std::pow(2.0, (m - 69) / 12.0); }
-
 double pick_freq(DrawSource& rng, int oct_min, int oct_max) {
     const double r_note = rng();
     const int note = CHORD[index_from_draw(r_note, CHORD.size())];

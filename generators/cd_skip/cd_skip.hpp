@@ -9,17 +9,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
-#include <numbers>
 #include <span>
 #include <vector>
 
+#include "common/sound_units.hpp"
 #include "generators/common/lcg.hpp"
 #include "generators/common/oneshot_bank.hpp"
 
 namespace tovra::cdskip {
 
-inline constexpr int SR = 44100;
-inline constexpr double TAU = 2.0 * std::numbers::pi;
 inline constexpr double DURATION = 0.6;            // seconds per file (26460 samples)
 inline constexpr long long COUNT = 200;
 inline constexpr double SKIP_F1 = 2500.0;           // first partial: sets the timbre of the whole bank
@@ -35,7 +33,7 @@ inline constexpr long long MIN_FILE_SAMPLES = 882 + 5292;
 inline constexpr gen::OneShotBank BANK{
     .word = "skip",
     .file_suffix = "sk.wav",
-    .sample_rate = SR,
+    .sample_rate = SAMPLE_RATE,
     .default_duration = DURATION,
     .default_count = COUNT,
     .min_samples = MIN_FILE_SAMPLES,
@@ -69,8 +67,6 @@ std::vector<double> apply_comb_tanh(std::span<const double> chunk, double delay_
 // chunk times the skip envelope: a linear attack, then an exponential release
 // spread over the room it actually gets (falling to about exp(-4.5)), then 0.
 std::vector<double> apply_envelope_skip(std::span<const double> chunk, double atk_ms, double rel_ms, int sr);
-
-double midi_to_freq(double m);
 
 // A tone of CHORD on ROOT_MIDI, shifted up oct_min..oct_max octaves (a first
 // draw of exactly 1.0 gives the chord's last note).

@@ -25,7 +25,7 @@ inline constexpr long long MIN_FILE_SAMPLES = 132 + 6615;
 inline constexpr gen::OneShotBank BANK{
     .word = "micro",
     .file_suffix = "mc.wav",
-    .sample_rate = SR,
+    .sample_rate = SAMPLE_RATE,
     .default_duration = DURATION,
     .default_count = COUNT,
     .min_samples = MIN_FILE_SAMPLES,

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/sound_units.hpp"
 #include "generators/common/lcg.hpp"
 
 namespace tovra::poly {
@@ -34,8 +35,6 @@ inline constexpr int NUM_BUFFERS = 200;   // tonal buffers per bank
 inline constexpr int NUM_LOW = 20;        // of these, rendered two octaves down
 inline constexpr int DURATION_SEC = 3;    // length of a tonal buffer
 inline constexpr int D = DURATION_SEC;    // the same, as archetypes read it for envelopes and event times
-inline constexpr int SR = 44100;          // sample rate of the bank, Hz
-inline constexpr double TAU = 6.283185307179586;  // one turn in radians, 2 pi
 inline constexpr int DEFAULT_ROOT = 50;   // MIDI root note of an ordinary buffer
 
 // --- Musical modes ---------------------------------------------------------------
@@ -75,9 +74,6 @@ struct MusicalContext {
 MusicalContext pick_mode(std::size_t mode_index = USER_MODE_INDEX, int root = DEFAULT_ROOT);
 
 // --- Pitch -------------------------------------------------------------------------
-
-// Frequency in Hz of MIDI note m: 440 * 2^((m - 69) / 12).
-double midi_to_freq(double m);
 
 // A random pitch over the context's root: a degree of `degrees` (index pick,
 // first draw) in an octave from oct_min to oct_max (second draw; a draw of

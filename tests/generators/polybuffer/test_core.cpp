@@ -23,7 +23,7 @@ TEST(PolyConstants, BankShape) {
     EXPECT_EQ(NUM_BUFFERS, 200);
     EXPECT_EQ(NUM_LOW, 20);
     EXPECT_EQ(D, DURATION_SEC);
-    EXPECT_EQ(DURATION_SEC * SR, 132300);
+    EXPECT_EQ(DURATION_SEC * SAMPLE_RATE, 132300);
     EXPECT_EQ(TAU, 2.0 * std::numbers::pi);
 }
 
