@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cstddef>
 #include <span>
-#include <vector>
 
 #include "audio/audio_config.hpp"
+#include "audio/one_pole.hpp"
 #include "common/numeric.hpp"
 #include "common/rng.hpp"
 
@@ -29,16 +29,6 @@ struct BitCrusherCoeffs {
 BitCrusherCoeffs bitcrusher_coeffs(double amount, double bits_min, double dither_peak, double hp_fc_max,
                                    double sr) noexcept;
 
-namespace detail {
-// One block, in place: `buf` holds `frames` interleaved frames of `channels`
-// samples; `hp_x1`/`hp_y1` hold one filter state per channel and are updated.
-// Draws two uniforms from `rng` per sample, channel by channel; draws nothing
-// at amount <= 0.
-void bitcrusher_kernel(float* buf, std::size_t frames, std::size_t channels, double amount, double bits_min,
-                       double dither_peak, double hp_fc_max, double sr, double* hp_x1, double* hp_y1,
-                       Rng& rng) noexcept;
-}  // namespace detail
-
 class BitCrusher {
 public:
     // Built once by the engine on the UI thread. `channels` must not be negative.
@@ -50,7 +40,8 @@ public:
     double amount() const noexcept { return amount_.load(std::memory_order_relaxed); }
 
     // Audio thread: crushes `frames` interleaved frames of channels() samples in
-    // place, drawing its dither from `rng`. Reads the amount once.
+    // place, drawing its dither from `rng`, two uniforms per sample, channel by
+    // channel. Reads the amount once; draws nothing at amount 0.
     void process(float* buf, std::size_t frames, Rng& rng) noexcept;
 
     double samplerate() const noexcept { return samplerate_; }
@@ -58,8 +49,8 @@ public:
     double bits_min() const noexcept { return bits_min_; }
     double dither_peak() const noexcept { return dither_peak_; }
     double hp_fc_max() const noexcept { return hp_fc_max_; }
-    std::span<const double> hp_x1() const noexcept { return hp_x1_; }
-    std::span<const double> hp_y1() const noexcept { return hp_y1_; }
+    std::span<const double> hp_x1() const noexcept { return hp_.x1(); }
+    std::span<const double> hp_y1() const noexcept { return hp_.y1(); }
 
 private:
     static_assert(std::atomic<double>::is_always_lock_free);
@@ -70,8 +61,7 @@ private:
     double bits_min_;
     double dither_peak_;
     double hp_fc_max_;
-    std::vector<double> hp_x1_;
-    std::vector<double> hp_y1_;
+    HighpassChannels hp_;
 };
 
 }  // namespace tovra

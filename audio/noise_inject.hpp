@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cstddef>
 #include <span>
-#include <vector>
 
 #include "audio/audio_config.hpp"
+#include "audio/one_pole.hpp"
 #include "common/numeric.hpp"
 
 namespace tovra {
@@ -28,14 +28,6 @@ struct NoiseInjectCoeffs {
 
 NoiseInjectCoeffs noise_inject_coeffs(double amount, double drive_max, double thresh_min, double fc_pre_min,
                                       double fc_pre_max, double sr) noexcept;
-
-namespace detail {
-// One block, in place: `buf` holds `frames` interleaved frames of `channels`
-// samples; `hp_x1`/`hp_y1` hold one filter state per channel and are updated.
-void noise_inject_kernel(float* buf, std::size_t frames, std::size_t channels, double amount, double drive_max,
-                         double thresh_min, double fc_pre_min, double fc_pre_max, double sr, double* hp_x1,
-                         double* hp_y1) noexcept;
-}  // namespace detail
 
 class NoiseInject {
 public:
@@ -58,8 +50,8 @@ public:
     double thresh_min() const noexcept { return thresh_min_; }
     double fc_pre_min() const noexcept { return fc_pre_min_; }
     double fc_pre_max() const noexcept { return fc_pre_max_; }
-    std::span<const double> hp_x1() const noexcept { return hp_x1_; }
-    std::span<const double> hp_y1() const noexcept { return hp_y1_; }
+    std::span<const double> hp_x1() const noexcept { return hp_.x1(); }
+    std::span<const double> hp_y1() const noexcept { return hp_.y1(); }
 
 private:
     static_assert(std::atomic<double>::is_always_lock_free);
@@ -71,8 +63,7 @@ private:
     double thresh_min_;
     double fc_pre_min_;
     double fc_pre_max_;
-    std::vector<double> hp_x1_;
-    std::vector<double> hp_y1_;
+    HighpassChannels hp_;
 };
 
 }  // namespace tovra

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/one_pole.hpp"
 #include "common/numeric.hpp"
 
 namespace tovra {
@@ -102,12 +103,7 @@ void PlayerEffects::highpass(float* buf, std::size_t frames) noexcept {
     std::array<float, 2> x1 = hpf_prev_x_;
     std::array<float, 2> y1 = hpf_prev_y_;
     for (std::size_t n = 0; n < frames; ++n) {
-        for (std::size_t c = 0; c < 2; ++c) {
-            const float x = buf[2 * n + c];
-            y1[c] = k * ((y1[c] + x) - x1[c]);
-            x1[c] = x;
-            buf[2 * n + c] = y1[c];
-        }
+        for (std::size_t c = 0; c < 2; ++c) buf[2 * n + c] = one_pole_highpass(buf[2 * n + c], k, x1[c], y1[c]);
     }
     hpf_prev_x_ = x1;
     hpf_prev_y_ = y1;
