@@ -18,12 +18,10 @@ BitCrusherCoeffs bitcrusher_coeffs(double amount, double bits_min, double dither
 }
 
 BitCrusher::BitCrusher(double samplerate, int channels, double bits_min, double dither_peak, double hp_fc_max)
-    : samplerate_(samplerate),
-      channels_(channels),
+    : MasterStage(samplerate, channels, "BitCrusher"),
       bits_min_(bits_min),
       dither_peak_(dither_peak),
-      hp_fc_max_(hp_fc_max),
-      hp_(channels, "BitCrusher") {}
+      hp_fc_max_(hp_fc_max) {}
 
 void BitCrusher::process(float* buf, std::size_t frames, Rng& rng) noexcept {
     const double amount = amount_.load(std::memory_order_relaxed);

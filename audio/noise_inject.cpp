@@ -19,13 +19,11 @@ NoiseInjectCoeffs noise_inject_coeffs(double amount, double drive_max, double th
 
 NoiseInject::NoiseInject(double samplerate, int channels, double drive_max, double thresh_min, double fc_pre_min,
                          double fc_pre_max)
-    : samplerate_(samplerate),
-      channels_(channels),
+    : MasterStage(samplerate, channels, "NoiseInject"),
       drive_max_(drive_max),
       thresh_min_(thresh_min),
       fc_pre_min_(fc_pre_min),
-      fc_pre_max_(fc_pre_max),
-      hp_(channels, "NoiseInject") {}
+      fc_pre_max_(fc_pre_max) {}
 
 void NoiseInject::process(float* buf, std::size_t frames) noexcept {
     const double amount = amount_.load(std::memory_order_relaxed);
