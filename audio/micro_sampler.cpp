@@ -1,7 +1,6 @@
 #include "audio/micro_sampler.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -11,20 +10,6 @@
 namespace fs = std::filesystem;
 
 namespace tovra {
-namespace {
-
-// The name test of this voice: the whole name, lower-cased, ends with a sound
-// suffix (so a file called ".wav" counts too).
-bool name_ends_with_sound_suffix(const fs::path& p) {
-    std::string name = p.filename().string();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const char* suffix : {".wav", ".aif", ".aiff", ".flac"}) {
-        if (name.ends_with(suffix)) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 MicroSampler::MicroSampler(fs::path folder, int samplerate, int channels, double prob, double change_prob,
                            double change_var, double div_change_prob, double amp, int div)
@@ -40,20 +25,17 @@ MicroSampler::MicroSampler(fs::path folder, int samplerate, int channels, double
 }
 
 void MicroSampler::load_folder(const fs::path& folder) {
+    // A missing folder, or a path that is no folder, leaves the voice silently empty.
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return;
 
     std::vector<fs::path> entries;
     try {
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-            if (name_ends_with_sound_suffix(entry.path())) entries.push_back(entry.path());
-        }
+        entries = list_sound_files(folder, SoundFileOrder::ByName);
     } catch (const std::exception& e) {
         std::cout << "[micro] errore listing folder: " << e.what() << std::endl;
         return;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::path& a, const fs::path& b) { return a.string() < b.string(); });
 
     for (const fs::path& fp : entries) {
         try {

@@ -26,17 +26,12 @@ void SkipSampler::refresh() {
 
     std::vector<fs::path> entries;
     try {
-        if (!fs::exists(folder_)) return;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
-            if (has_sound_suffix(entry.path().filename())) entries.push_back(entry.path());
-        }
+        entries = list_sound_files(folder_, SoundFileOrder::ByName);
     } catch (const std::exception& e) {
         // The voice stays silent rather than stopping the engine from starting.
         std::cout << "[skip] errore listing folder: " << e.what() << std::endl;
         return;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
 
     for (const fs::path& p : entries) {
         try {

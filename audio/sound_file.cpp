@@ -54,6 +54,23 @@ bool has_sound_suffix(const fs::path& path) {
     return ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".flac";
 }
 
+std::vector<fs::path> list_sound_files(const fs::path& folder, SoundFileOrder order) {
+    std::error_code ec;
+    const bool exists = fs::exists(folder, ec);
+    if (ec) throw fs::filesystem_error("cannot inspect folder", folder, ec);
+    if (!exists) return {};
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const fs::path name = entry.path().filename();
+        if (has_sound_suffix(name)) files.push_back(folder / name);
+    }
+    if (order == SoundFileOrder::ByName) {
+        std::sort(files.begin(), files.end(),
+                  [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+    }
+    return files;
+}
+
 std::size_t resampled_length(std::size_t frames, int from_rate, int to_rate) {
     const double ratio = static_cast<double>(to_rate) / static_cast<double>(from_rate);
     return static_cast<std::size_t>(static_cast<double>(frames) * ratio);

@@ -19,6 +19,19 @@ inline constexpr std::size_t MAX_SAMPLE_FRAMES = 10u * 60u * 44100u;
 // .aiff or .flac.
 bool has_sound_suffix(const std::filesystem::path& path);
 
+enum class SoundFileOrder {
+    AsListed,  // the order in which the file system lists the folder
+    ByName,    // by name, in character-code order (so 10a.wav before 9a.wav)
+};
+
+// The entries of `folder` whose names have a sound suffix (has_sound_suffix),
+// each the folder joined with the entry's name; entries are not tested for
+// being files. A missing folder gives an empty list. A folder that exists but
+// cannot be listed, or a path that is no folder, throws
+// std::filesystem::filesystem_error. The tonal folder, the CD-skip voice and
+// the micro-sound voice all list their folders through here.
+std::vector<std::filesystem::path> list_sound_files(const std::filesystem::path& folder, SoundFileOrder order);
+
 struct StereoFile {
     std::vector<float> interleaved;  // frames x 2: one channel doubled, past two dropped
     int sample_rate = 0;
