@@ -78,9 +78,6 @@ gen::BankSummary generate(std::int64_t seed_offset, const std::filesystem::path&
                           const gen::BankProgress& progress_cb = {}, long long count = COUNT,
                           double duration = DURATION);
 
-// Writes one bank file: the doubles rounded to float, mono 16-bit PCM WAV.
-void write_wav(const std::filesystem::path& path, std::span<const double> audio, int sr);
-
 // The command line of tovra_cd_skip; returns the exit status.
 int run_cli(std::span<const char* const> args, std::ostream& out, std::ostream& err);
 

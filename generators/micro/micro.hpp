@@ -48,9 +48,6 @@ gen::BankSummary generate(std::int64_t seed_offset, const std::filesystem::path&
                           const gen::BankProgress& progress_cb = {}, long long count = COUNT,
                           double duration = DURATION);
 
-// Writes one bank file: mono 16-bit PCM WAV.
-void write_wav(const std::filesystem::path& path, std::span<const float> audio, int sr);
-
 // The command line of tovra_micro; returns the exit status.
 int run_cli(std::span<const char* const> args, std::ostream& out, std::ostream& err);
 
