@@ -1,9 +1,6 @@
 #include "audio/micro_sampler.hpp"
 
 #include <algorithm>
-#include <exception>
-#include <iostream>
-#include <string>
 
 #include "audio/sound_file.hpp"
 
@@ -29,21 +26,8 @@ void MicroSampler::load_folder(const fs::path& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return;
 
-    std::vector<fs::path> entries;
-    try {
-        entries = list_sound_files(folder, SoundFileOrder::ByName);
-    } catch (const std::exception& e) {
-        std::cout << "[micro] errore listing folder: " << e.what() << std::endl;
-        return;
-    }
-
-    for (const fs::path& fp : entries) {
-        try {
-            samples_.push_back(load_sample_as_is(fp));
-        } catch (const std::exception& e) {
-            std::cout << "[micro] errore caricamento " << fp.string() << ": " << e.what() << std::endl;
-        }
-    }
+    samples_ = load_sound_folder(folder, &load_sample_as_is, "[micro] errore listing folder: ",
+                                 "[micro] errore caricamento ");
 }
 
 int MicroSampler::snap_div(long long v) noexcept { return nearest_of(v, DIVISIONS); }

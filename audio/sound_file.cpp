@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 
@@ -148,5 +149,25 @@ Sample load_sample_resampled(const fs::path& path, int to_rate) {
 }
 
 Sample load_sample_as_is(const fs::path& path) { return Sample(read_stereo(path).interleaved); }
+
+std::vector<Sample> load_sound_folder(const fs::path& folder, Sample (*load)(const fs::path&),
+                                      std::string_view listing_failed, std::string_view load_failed) {
+    std::vector<fs::path> entries;
+    try {
+        entries = list_sound_files(folder, SoundFileOrder::ByName);
+    } catch (const std::exception& e) {
+        std::cout << listing_failed << e.what() << std::endl;
+        return {};
+    }
+    std::vector<Sample> samples;
+    for (const fs::path& p : entries) {
+        try {
+            samples.push_back(load(p));
+        } catch (const std::exception& e) {
+            std::cout << load_failed << p.string() << ": " << e.what() << std::endl;
+        }
+    }
+    return samples;
+}
 
 }  // namespace tovra

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/sample.hpp"
@@ -59,5 +60,12 @@ Sample load_sample_resampled(const std::filesystem::path& path, int to_rate);
 
 // read_stereo as it is, at the file's own rate: the micro-sound voice's load.
 Sample load_sample_as_is(const std::filesystem::path& path);
+
+// A voice's whole folder: every file list_sound_files finds, by name, read with
+// `load`. A folder that cannot be listed prints "<listing_failed><e>" and
+// gives nothing; a file that cannot be read prints "<load_failed><path>: <e>"
+// and is passed over. Each line goes to standard output.
+std::vector<Sample> load_sound_folder(const std::filesystem::path& folder, Sample (*load)(const std::filesystem::path&),
+                                      std::string_view listing_failed, std::string_view load_failed);
 
 }  // namespace tovra
