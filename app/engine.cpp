@@ -59,7 +59,6 @@ Engine::Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineO
       audio_rng_(make_rng(options.audio_seed, 0)),
       dither_rng_(make_rng(options.audio_seed, 0xD1B54A32D192ED03ULL)),
       loader_rng_(make_rng(options.loader_seed, 0)) {
-    store_periods(beat_periods(BPM_DEFAULT));
     refresh_files();
     *archetypes_ = load_archetypes(folders_.sample_folder);
     if (options.start_loader) loader_ = std::thread([this] { loader_loop(); });
@@ -164,7 +163,7 @@ void Engine::render_pass(float* out, std::size_t frames) noexcept {
         const PlayerList::BlockView snap(players_);
         if (snapshot_probe_) snapshot_probe_();
 
-        const BeatPeriods p = periods();
+        const BeatPeriods p = periods();  // one tempo for the whole block
         const long long prev = clock_counter_.load(kRelaxed);
         const auto len = static_cast<long long>(frames);
         clock_counter_.store(prev + len, kRelaxed);
@@ -255,25 +254,11 @@ void Engine::queue_random_changes(const PlayerList::BlockView& snap) noexcept {
 
 // ---------------------------------------------------------------- setters
 
-BeatPeriods Engine::periods() const noexcept {
-    return {spq_.load(kRelaxed), sph_.load(kRelaxed), spe_.load(kRelaxed), sps_.load(kRelaxed),
-            sp32_.load(kRelaxed)};
-}
-
-void Engine::store_periods(const BeatPeriods& p) noexcept {
-    spq_.store(p.quarter, kRelaxed);
-    sph_.store(p.half, kRelaxed);
-    spe_.store(p.eighth, kRelaxed);
-    sps_.store(p.sixteenth, kRelaxed);
-    sp32_.store(p.thirty_second, kRelaxed);
-}
-
 void Engine::set_bpm(double bpm) {
     const auto v = to_integer(bpm);  // an infinity throws std::overflow_error
     if (!v) throw std::invalid_argument("cannot convert float NaN to integer");
     const long long b = clamp_int(*v, BPM_MIN, BPM_MAX);
     bpm_.store(static_cast<int>(b), kRelaxed);
-    store_periods(beat_periods(b));
 }
 
 void Engine::set_max_loop_dur(double dur_smp) {

@@ -153,9 +153,10 @@ public:
     // ---- Global setters (UI thread); values are clamped upper bound first,
     // so a NaN gives the upper bound and an infinity the nearer bound.
 
-    // Tempo, truncated to an integer, 20..400, and its five beat periods. A NaN
-    // throws std::invalid_argument, an infinity std::overflow_error; neither
-    // changes anything.
+    // Tempo, truncated to an integer, 20..400: one store, from which every
+    // block derives its five beat periods, so a block never mixes the periods
+    // of two tempos. A NaN throws std::invalid_argument, an infinity
+    // std::overflow_error; neither changes anything.
     void set_bpm(double bpm);
     // Ceiling of the loop length, truncated, MIN_LOOP_DUR_SMP..SAMPLE_DUR_SMP.
     // A NaN is ignored; an infinity throws std::overflow_error.
@@ -179,7 +180,8 @@ public:
     void set_pulse_div(double d) { pulse_.set_div(d); }  // an infinity throws std::overflow_error
 
     int bpm() const noexcept { return bpm_.load(std::memory_order_relaxed); }
-    BeatPeriods periods() const noexcept;
+    // The beat periods of the current tempo.
+    BeatPeriods periods() const noexcept { return beat_periods(bpm()); }
     double speed() const noexcept { return speed_.load(std::memory_order_relaxed); }
     double tape_amount() const noexcept { return tape_amount_.load(std::memory_order_relaxed); }
     double master_volume() const noexcept { return master_volume_.load(std::memory_order_relaxed); }
@@ -264,7 +266,6 @@ private:
     void micro_trigger(int div) noexcept;
     void queue_random_changes(const PlayerList::BlockView& snap) noexcept;
 
-    void store_periods(const BeatPeriods& p) noexcept;
     void close_stream() noexcept;
     FileChange serve(std::size_t idx);
     void loader_loop();
@@ -280,7 +281,6 @@ private:
     std::atomic<double> skip_amp_{SKIP_AMP_DEFAULT};
     std::atomic<bool> running_{false};
     std::atomic<long long> clock_counter_{0};
-    std::atomic<long long> spq_{0}, sph_{0}, spe_{0}, sps_{0}, sp32_{0};
     std::atomic<long long> max_loop_dur_smp_{MAX_LOOP_DUR_SMP};
     std::atomic<double> rvb_decay_{RVB_DECAY_DEFAULT};
 
