@@ -157,55 +157,60 @@ void Engine::render_pass(float* out, std::size_t frames) noexcept {
         std::fill_n(out, n, 0.0f);
         return;
     }
-    try {
-        // The hooks and the mix of this block use this snapshot only: a player
-        // removed meanwhile plays to the block's end, one appended joins next.
-        const PlayerList::BlockView snap(players_);
-        if (snapshot_probe_) snapshot_probe_();
+    // The hooks and the mix of this block use this snapshot only: a player
+    // removed meanwhile plays to the block's end, one appended joins next.
+    const PlayerList::BlockView snap(players_);
+    if (snapshot_probe_) {
+        // The test seam is the only call of a pass that may throw; everything
+        // after it is noexcept and cannot fail. A probe that throws leaves the
+        // pass silent, before the clock moves or any hook runs.
+        try {
+            snapshot_probe_();
+        } catch (...) {
+            std::fill_n(out, n, 0.0f);
+            return;
+        }
+    }
+    const BeatPeriods p = periods();  // one tempo for the whole block
+    const long long prev = clock_counter_.load(kRelaxed);
+    const auto len = static_cast<long long>(frames);
+    clock_counter_.store(prev + len, kRelaxed);
+    run_hooks(snap, due_divisions(prev, len, p));
 
-        const BeatPeriods p = periods();  // one tempo for the whole block
-        const long long prev = clock_counter_.load(kRelaxed);
-        const auto len = static_cast<long long>(frames);
-        clock_counter_.store(prev + len, kRelaxed);
-        run_hooks(snap, due_divisions(prev, len, p));
+    std::fill_n(out, n, 0.0f);
+    const double speed = speed_.load(kRelaxed);
+    const double tape = tape_amount_.load(kRelaxed);
+    float* tmp = tmp_buf_.data();
+    for (std::size_t i = 0; i < snap.size(); ++i) {
+        snap[i].render(tmp, frames, speed, tape, audio_rng_);
+        for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k];
+    }
 
-        std::fill_n(out, n, 0.0f);
-        const double speed = speed_.load(kRelaxed);
-        const double tape = tape_amount_.load(kRelaxed);
-        float* tmp = tmp_buf_.data();
-        for (std::size_t i = 0; i < snap.size(); ++i) {
-            snap[i].render(tmp, frames, speed, tape, audio_rng_);
+    // The skip layer reuses the scratch block; below the audible level the
+    // voice is not even advanced.
+    const double skip_amp = skip_amp_.load(kRelaxed);
+    if (skip_amp >= SKIP_AMP_AUDIBLE) {
+        std::fill_n(tmp, n, 0.0f);
+        skip_.render_add(tmp, frames);
+        if (skip_amp != 1.0) {
+            const auto g = static_cast<float>(skip_amp);
+            for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k] * g;
+        } else {
             for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k];
         }
-
-        // The skip layer reuses the scratch block; below the audible level the
-        // voice is not even advanced.
-        const double skip_amp = skip_amp_.load(kRelaxed);
-        if (skip_amp >= SKIP_AMP_AUDIBLE) {
-            std::fill_n(tmp, n, 0.0f);
-            skip_.render_add(tmp, frames);
-            if (skip_amp != 1.0) {
-                const auto g = static_cast<float>(skip_amp);
-                for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k] * g;
-            } else {
-                for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k];
-            }
-        }
-        pulse_.render_add(out, frames);
-
-        bitcrusher_.process(out, frames, dither_rng_);
-        noise_inject_.process(out, frames);
-        warmth_.process(out, frames);
-
-        const double vol = master_volume_.load(kRelaxed);
-        if (vol != 1.0) {
-            const auto g = static_cast<float>(vol);
-            for (std::size_t k = 0; k < n; ++k) out[k] *= g;
-        }
-        soft_clip_block(out, n);
-    } catch (...) {
-        std::fill_n(out, n, 0.0f);
     }
+    pulse_.render_add(out, frames);
+
+    bitcrusher_.process(out, frames, dither_rng_);
+    noise_inject_.process(out, frames);
+    warmth_.process(out, frames);
+
+    const double vol = master_volume_.load(kRelaxed);
+    if (vol != 1.0) {
+        const auto g = static_cast<float>(vol);
+        for (std::size_t k = 0; k < n; ++k) out[k] *= g;
+    }
+    soft_clip_block(out, n);
 }
 
 void Engine::run_hooks(const PlayerList::BlockView& snap, const BeatEdges& edges) noexcept {

@@ -146,8 +146,11 @@ public:
     // ---- Audio thread
 
     // Renders one block of `frames` interleaved stereo frames into `out`: the
-    // stream's callback, callable directly. Silence while stopped and if
-    // anything fails; flushes denormals for its duration.
+    // stream's callback, callable directly. Silence while stopped. Nothing a
+    // block does can fail (it allocates nothing, reads no file, and every step
+    // is noexcept); the one call that may throw is the snapshot probe, and a
+    // probe that throws gives a silent pass with the clock unmoved and no hook
+    // run. Flushes denormals for its duration.
     void process_block(float* out, std::size_t frames) noexcept;
 
     // ---- Global setters (UI thread); values are clamped upper bound first,
@@ -251,7 +254,8 @@ public:
     // Moves the clock; only while no block is being rendered.
     void seek_clock(long long frames) noexcept { clock_counter_.store(frames, std::memory_order_relaxed); }
     // Called on the audio thread right after each block has taken its player
-    // snapshot; set only while no block is being rendered.
+    // snapshot; set only while no block is being rendered. If it throws, that
+    // pass is silence and nothing else of it happens.
     void set_snapshot_probe(std::function<void()> probe) { snapshot_probe_ = std::move(probe); }
 
 private:

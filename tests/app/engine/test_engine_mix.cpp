@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <memory>
 #include <vector>
 
@@ -155,6 +156,26 @@ TEST(EngineMix, APlayerRemovedDuringABlockIsHeardToItsEndAndFreedOffTheAudioThre
     EXPECT_NE(cut->block(), keep->block()) << "and is gone from the next";
     (*cut)->reclaim();
     EXPECT_TRUE(removed.expired()) << "freed by the next reclaim on the UI side";
+}
+
+TEST(EngineMix, AProbeThatThrowsSilencesItsPassAndNothingElseOfIt) {
+    OneDcPlayer one(0.5f), twin(0.5f);
+    ASSERT_TRUE(one.e->start());
+    ASSERT_TRUE(twin.e->start());
+    bool thrown = false;
+    one.e->set_snapshot_probe([&] {
+        if (thrown) return;
+        thrown = true;
+        throw std::runtime_error("probe failed");
+    });
+    EXPECT_EQ(one.e.block(), std::vector<float>(2 * BLOCK_SIZE, 0.0f));
+    EXPECT_EQ(one.e->clock_counter(), 0) << "the clock did not move";
+    EXPECT_TRUE(one.e->running());
+    // The next pass is the first one the player really plays.
+    const auto heard = one.e.block();
+    EXPECT_EQ(heard, twin.e.block());
+    EXPECT_NE(heard[0], 0.0f);
+    EXPECT_EQ(one.e->clock_counter(), static_cast<long long>(BLOCK_SIZE));
 }
 
 TEST(EngineMix, LongBlocksAndEmptyBlocks) {
