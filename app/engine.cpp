@@ -58,7 +58,8 @@ Engine::Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineO
       archetypes_(std::make_unique<nlohmann::ordered_json>(nlohmann::ordered_json::object())),
       audio_rng_(make_rng(options.audio_seed, 0)),
       dither_rng_(make_rng(options.audio_seed, 0xD1B54A32D192ED03ULL)),
-      loader_rng_(make_rng(options.loader_seed, 0)) {
+      loader_rng_(make_rng(options.loader_seed, 0)),
+      path_seeds_(make_rng(options.loader_seed, 0x9E3779B97F4A7C15ULL)) {
     refresh_files();
     *archetypes_ = load_archetypes(folders_.sample_folder);
     if (options.start_loader) loader_ = std::thread([this] { loader_loop(); });
@@ -66,6 +67,7 @@ Engine::Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineO
 
 Engine::~Engine() {
     stop();
+    join_path_loads(true);
     load_q_.close();
     if (loader_.joinable()) loader_.join();
 }
@@ -324,6 +326,45 @@ std::shared_ptr<Player> Engine::player_at(long long idx) const {
     auto p = live_player(idx);
     if (!p) throw std::out_of_range("player index " + std::to_string(idx) + " out of range");
     return p;
+}
+
+void Engine::load_path_to_player(long long idx, const fs::path& path) {
+    join_path_loads(false);
+    if (!live_player(idx)) return;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    const auto seed = path_seeds_.engine()();
+    path_loads_.reserve(path_loads_.size() + 1);  // so that the push below cannot throw
+    std::thread thread([this, i = static_cast<std::size_t>(idx), path, seed, done] {
+        Rng rng(seed);
+        load_path_now(i, path, rng);
+        done->store(true, std::memory_order_release);
+    });
+    path_loads_.push_back({std::move(thread), std::move(done)});
+}
+
+void Engine::load_path_now(std::size_t idx, const fs::path& path, Rng& rng) noexcept {
+    try {
+        if (path_load_probe_) path_load_probe_();
+        // The list as it stands now: the index may have moved on to another
+        // player, or past the end, since the call.
+        const std::shared_ptr<Player> player = players_.at(idx);
+        if (!player) throw std::out_of_range("player index " + std::to_string(idx) + " out of range");
+        player->load_file(path, rng);  // reports its own failed loads
+    } catch (const std::exception& e) {
+        std::cout << "[load_path] errore: " << e.what() << std::endl;
+    } catch (...) {
+        std::cout << "[load_path] errore: unknown error" << std::endl;
+    }
+}
+
+void Engine::wait_for_path_loads() { join_path_loads(true); }
+
+void Engine::join_path_loads(bool all) {
+    std::erase_if(path_loads_, [all](PathLoad& load) {
+        if (!all && !load.done->load(std::memory_order_acquire)) return false;
+        load.thread.join();
+        return true;
+    });
 }
 
 void Engine::set_player_gain(long long idx, double g) {

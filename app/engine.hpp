@@ -14,6 +14,9 @@
 //   the only lock it takes is each player's own, for a drunk step or a render.
 // - Loader thread: takes indexes from the load queue and loads a random tonal
 //   file into the player that holds that index at that moment.
+// - Path loads: load_path_to_player starts a short-lived thread per call that
+//   loads one given file into one player; the engine joins them all before it
+//   goes, so at most one file load delays its end.
 //
 // Each thread's random draws come from a generator of its own: the engine owns
 // the audio thread's (and one for the bit crusher's dither) and the loader's;
@@ -216,6 +219,16 @@ public:
     std::size_t player_count() const { return players_.size(); }
     // The player at `idx`; throws std::out_of_range outside the list.
     std::shared_ptr<Player> player_at(long long idx) const;
+    // Loads `path` into the player at `idx`, keeping its pan, on a short-lived
+    // thread of its own; nothing at all when `idx` lies outside the list now.
+    // The thread takes whichever player holds `idx` when it runs; when none
+    // does any more, or the load fails in a way the player does not report
+    // itself ("[loader] errore: ..."), it prints "[load_path] errore: <e>".
+    // A thread that cannot be started throws std::system_error here.
+    void load_path_to_player(long long idx, const std::filesystem::path& path);
+    // Waits until every load started by load_path_to_player has ended.
+    void wait_for_path_loads();
+
     // Per-player setters; an index outside the list is ignored.
     void set_player_gain(long long idx, double g);
     void set_player_pan(long long idx, double p);
@@ -257,6 +270,9 @@ public:
     // snapshot; set only while no block is being rendered. If it throws, that
     // pass is silence and nothing else of it happens.
     void set_snapshot_probe(std::function<void()> probe) { snapshot_probe_ = std::move(probe); }
+    // Called on each path load's thread before it looks its player up; set
+    // only while no path load runs.
+    void set_path_load_probe(std::function<void()> probe) { path_load_probe_ = std::move(probe); }
 
 private:
     // The player at `idx` now, or nullptr for an index outside the list.
@@ -273,6 +289,9 @@ private:
     void close_stream() noexcept;
     FileChange serve(std::size_t idx);
     void loader_loop();
+    void load_path_now(std::size_t idx, const std::filesystem::path& path, Rng& rng) noexcept;
+    // Joins the path loads that have ended (all of them when `all`).
+    void join_path_loads(bool all);
 
     DataFolders folders_;
     std::unique_ptr<AudioOutput> output_;
@@ -310,6 +329,15 @@ private:
     std::unique_ptr<OutputStream> stream_;
     std::optional<int> output_device_;
     std::function<void()> snapshot_probe_;
+
+    // Path loads: UI thread only, but for each thread's `done`.
+    struct PathLoad {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<PathLoad> path_loads_;
+    Rng path_seeds_;  // one seed per path load's own generator
+    std::function<void()> path_load_probe_;
 
     std::thread loader_;  // last: started when everything else exists
 };
