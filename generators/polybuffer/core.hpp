@@ -95,8 +95,9 @@ std::int64_t trunc_int(double x);
 
 // One draw used as an index into a list of `count` entries: floor(draw * count),
 // with a draw of exactly 1.0 giving the last index instead of one past the end.
-// Every index pick from a list goes through here. Throws std::out_of_range when
-// count is 0 (the draw is taken first).
+// Every index pick from a list goes through here (the shuffles, whose index
+// of a draw of 1.0 is valid after their first step, follow shuffle_from_end).
+// Throws std::out_of_range when count is 0 (the draw is taken first).
 std::size_t draw_index(DrawSource& rng, std::size_t count);
 
 // The entry of `list` at draw_index(rng, list.size()). One draw.
