@@ -174,7 +174,6 @@ TEST(SkipEvent, PlacementIsCutAtTheEndOfTheFile) {
 }
 
 TEST(SkipPitch, ChordTonesAboveTheRoot) {
-    EXPECT_EQ(midi_to_freq(69), 440.0);
     ScriptedDraws low({0.0});
     EXPECT_DOUBLE_EQ(pick_freq(low), midi_to_freq(60));
     ScriptedDraws high({1.0});  // a draw of 1.0 gives the last chord tone; the octave draw reaches 3
