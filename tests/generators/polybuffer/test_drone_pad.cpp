@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ const ArchetypeCase kCases[] = {
      0.4 * 0.4 * (1 + 1 / 2. + 1 / 3. + 1 / 4. + 1 / 5. + 1 / 6. + 1 / 7. + 1 / 8. + 1 / 9. + 1 / 10.),
      Edges::SmoothFadeIn, 3, 3},
 };
+
+// A case prints as its archetype's name, in test names and in failures alike.
+void PrintTo(const ArchetypeCase& c, std::ostream* os) { *os << c.name; }
 
 class ArchetypeContract : public ::testing::TestWithParam<ArchetypeCase> {};
 
@@ -138,8 +142,8 @@ TEST_P(ArchetypeContract, RefusesBadArgumentsBeforeDrawing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DronesAndPads, ArchetypeContract, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ArchetypeCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ArchetypeCase>& param_info) {
+                             return std::string(param_info.param.name);
                          });
 
 // --- What seed 0 picks, with root 50 and the Ionian chord and scale --------------
