@@ -1,7 +1,7 @@
 // Three threads at once, as in the program: the UI side adds and removes
 // players and moves every setter, the loader thread reloads files, and an
 // audio thread renders blocks. Run under ThreadSanitizer too. The audio thread
-// must not allocate at all.
+// must neither allocate nor free.
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ TEST(EngineConcurrency, UiLoaderAndAudioThreadsTogether) {
 
     std::atomic<bool> done{false};
     std::atomic<long long> blocks{0};
-    std::size_t audio_allocations = 1;
+    std::size_t audio_allocations = 1, audio_frees = 1;
     std::thread audio([&] {
         std::vector<float> out(2 * BLOCK_SIZE);
         CountAllocations count;
@@ -70,6 +70,7 @@ TEST(EngineConcurrency, UiLoaderAndAudioThreadsTogether) {
             blocks.fetch_add(1, std::memory_order_relaxed);
         }
         audio_allocations = count.count();
+        audio_frees = count.frees();
     });
 
     // At least 1.5 s and enough rounds on both sides to mean something, even on
@@ -118,6 +119,7 @@ TEST(EngineConcurrency, UiLoaderAndAudioThreadsTogether) {
     audio.join();
 
     EXPECT_EQ(audio_allocations, 0u) << "the audio thread allocated";
+    EXPECT_EQ(audio_frees, 0u) << "the audio thread freed";
     EXPECT_GT(blocks.load(), 100);
     EXPECT_GT(changes, 100);
     e->stop();
