@@ -100,7 +100,9 @@ TEST(MicroSampler, LoadsSoundFilesAsTheyAreInPathOrderAndReportsTheBadOnes) {
 
 TEST(MicroSampler, PathOrderIsCharacterOrder) {
     TempFolder dir;
-    for (const int i : {1, 10, 19, 100, 109}) write_constant(dir / (std::to_string(i) + "mc.wav"), 1, i / 128.0f);
+    for (const int i : {1, 10, 19, 100, 109}) {
+        write_constant(dir / (std::to_string(i) + "mc.wav"), 1, static_cast<float>(i) / 128.0f);
+    }
     const auto voice = load_quietly(dir.path());
     std::vector<int> order;
     for (const Sample& s : voice->samples()) order.push_back(static_cast<int>(std::lround(s.left(0) * 128.0f)));

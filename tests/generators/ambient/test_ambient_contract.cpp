@@ -115,8 +115,8 @@ TEST_P(AmbientContract, RefusesBadArgumentsAndEmptyLists) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ambient, AmbientContract, ::testing::ValuesIn(AMBIENT_ROWS),
-                         [](const ::testing::TestParamInfo<AmbientRow>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<AmbientRow>& param_info) {
+                             return std::string(param_info.param.name);
                          });
 
 // Draw counts for a source that always gives 0.0 and one that always gives

@@ -41,7 +41,7 @@ TEST(SkipSegment, ThreeFixedPartialsUnderTheWobblePlusNoise) {
 
 TEST(SkipComb, DelaysByOneSampleMoreThanItsSettingAndSaturates) {
     std::vector<double> x(900, 0.0);
-    for (std::size_t i = 0; i < 300; ++i) x[i] = std::sin(0.05 * i) * 1.3;
+    for (std::size_t i = 0; i < 300; ++i) x[i] = std::sin(0.05 * static_cast<double>(i)) * 1.3;
     const double drive = 1.5, feedback = 0.95;
     const auto out = apply_comb_tanh(x, 3.0, feedback, drive, SAMPLE_RATE);  // d_samp = 132
     ASSERT_EQ(out.size(), x.size());
@@ -66,15 +66,17 @@ TEST(SkipEnvelope, AttackRampThenAReleaseSpreadOverTheRoomItGets) {
     // At 1000 Hz a millisecond is a sample.
     const std::vector<double> ones(100, 1.0);
     const auto env = apply_envelope_skip(ones, 10.0, 20.0, 1000);
-    for (std::size_t k = 0; k < 10; ++k) EXPECT_DOUBLE_EQ(env[k], k / 9.0);
+    for (std::size_t k = 0; k < 10; ++k) EXPECT_DOUBLE_EQ(env[k], static_cast<double>(k) / 9.0);
     EXPECT_EQ(env[9], 1.0);
     EXPECT_EQ(env[10], 1.0);  // two neighbouring samples at full level
-    for (std::size_t k = 0; k < 20; ++k) EXPECT_DOUBLE_EQ(env[10 + k], std::exp(-4.5 * k / 20.0));
+    for (std::size_t k = 0; k < 20; ++k) EXPECT_DOUBLE_EQ(env[10 + k], std::exp(-4.5 * static_cast<double>(k) / 20.0));
     EXPECT_EQ(std::count(env.begin() + 30, env.end(), 0.0), 70);
 
     const auto squeezed = apply_envelope_skip(std::vector<double>(10, 2.0), 0.5, 50.0, 1000);  // attack of 1
     EXPECT_EQ(squeezed[0], 0.0);
-    for (std::size_t k = 0; k < 9; ++k) EXPECT_DOUBLE_EQ(squeezed[1 + k], 2.0 * std::exp(-4.5 * k / 9.0));
+    for (std::size_t k = 0; k < 9; ++k) {
+        EXPECT_DOUBLE_EQ(squeezed[1 + k], 2.0 * std::exp(-4.5 * static_cast<double>(k) / 9.0));
+    }
 
     const auto all_attack = apply_envelope_skip(std::vector<double>(5, 1.0), 8.0, 50.0, 1000);
     EXPECT_EQ(all_attack, (std::vector<double>{0.0, 0.25, 0.5, 0.75, 1.0}));
