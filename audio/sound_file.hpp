@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "audio/sample.hpp"
+#include "common/sound_units.hpp"
 
 namespace tovra {
 
-// The longest Sample accepted, after resampling: ten minutes at 44100 Hz.
+// The longest Sample accepted, after resampling: ten minutes at SAMPLE_RATE.
 // A larger file is refused before anything is allocated for it.
-inline constexpr std::size_t MAX_SAMPLE_FRAMES = 10u * 60u * 44100u;
+inline constexpr std::size_t MAX_SAMPLE_FRAMES = 10u * 60u * static_cast<std::size_t>(SAMPLE_RATE);
 
 // True when the file name's extension (from its last dot, a name that is only
 // a dot and a suffix, like ".wav", having none), lower-cased, is .wav, .aif,
