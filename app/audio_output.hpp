@@ -3,8 +3,8 @@
 // stream that pulls blocks from a source, with PortAudio behind it in the
 // program and a fake in the tests.
 //
-// Every stream is 44100 Hz, BLOCK_SIZE frames per block, CHANNELS interleaved
-// channels of 32-bit floats, on a chosen device or the default one.
+// Every stream is SAMPLE_RATE Hz, BLOCK_SIZE frames per block, CHANNELS
+// interleaved channels of 32-bit floats, on a chosen device or the default one.
 
 #include <cstddef>
 #include <memory>

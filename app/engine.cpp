@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/denormals.hpp"
-#include "app/soft_clipper.hpp"
 #include "app/tonal_files.hpp"
+#include "audio/denormals.hpp"
+#include "audio/soft_clipper.hpp"
 #include "common/numeric.hpp"
 
 namespace fs = std::filesystem;
@@ -58,8 +58,8 @@ Engine::Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineO
       archetypes_(std::make_unique<nlohmann::ordered_json>(nlohmann::ordered_json::object())),
       audio_rng_(make_rng(options.audio_seed, 0)),
       dither_rng_(make_rng(options.audio_seed, 0xD1B54A32D192ED03ULL)),
-      loader_rng_(make_rng(options.loader_seed, 0)) {
-    store_periods(beat_periods(BPM_DEFAULT));
+      loader_rng_(make_rng(options.loader_seed, 0)),
+      path_seeds_(make_rng(options.loader_seed, 0x9E3779B97F4A7C15ULL)) {
     refresh_files();
     *archetypes_ = load_archetypes(folders_.sample_folder);
     if (options.start_loader) loader_ = std::thread([this] { loader_loop(); });
@@ -67,6 +67,7 @@ Engine::Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineO
 
 Engine::~Engine() {
     stop();
+    join_path_loads(true);
     load_q_.close();
     if (loader_.joinable()) loader_.join();
 }
@@ -158,55 +159,60 @@ void Engine::render_pass(float* out, std::size_t frames) noexcept {
         std::fill_n(out, n, 0.0f);
         return;
     }
-    try {
-        // The hooks and the mix of this block use this snapshot only: a player
-        // removed meanwhile plays to the block's end, one appended joins next.
-        const PlayerList::BlockView snap(players_);
-        if (snapshot_probe_) snapshot_probe_();
+    // The hooks and the mix of this block use this snapshot only: a player
+    // removed meanwhile plays to the block's end, one appended joins next.
+    const PlayerList::BlockView snap(players_);
+    if (snapshot_probe_) {
+        // The test seam is the only call of a pass that may throw; everything
+        // after it is noexcept and cannot fail. A probe that throws leaves the
+        // pass silent, before the clock moves or any hook runs.
+        try {
+            snapshot_probe_();
+        } catch (...) {
+            std::fill_n(out, n, 0.0f);
+            return;
+        }
+    }
+    const BeatPeriods p = periods();  // one tempo for the whole block
+    const long long prev = clock_counter_.load(kRelaxed);
+    const auto len = static_cast<long long>(frames);
+    clock_counter_.store(prev + len, kRelaxed);
+    run_hooks(snap, due_divisions(prev, len, p));
 
-        const BeatPeriods p = periods();
-        const long long prev = clock_counter_.load(kRelaxed);
-        const auto len = static_cast<long long>(frames);
-        clock_counter_.store(prev + len, kRelaxed);
-        run_hooks(snap, due_divisions(prev, len, p));
+    std::fill_n(out, n, 0.0f);
+    const double speed = speed_.load(kRelaxed);
+    const double tape = tape_amount_.load(kRelaxed);
+    float* tmp = tmp_buf_.data();
+    for (std::size_t i = 0; i < snap.size(); ++i) {
+        snap[i].render(tmp, frames, speed, tape, audio_rng_);
+        for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k];
+    }
 
-        std::fill_n(out, n, 0.0f);
-        const double speed = speed_.load(kRelaxed);
-        const double tape = tape_amount_.load(kRelaxed);
-        float* tmp = tmp_buf_.data();
-        for (std::size_t i = 0; i < snap.size(); ++i) {
-            snap[i].render(tmp, frames, speed, tape, audio_rng_);
+    // The skip layer reuses the scratch block; below the audible level the
+    // voice is not even advanced.
+    const double skip_amp = skip_amp_.load(kRelaxed);
+    if (skip_amp >= SKIP_AMP_AUDIBLE) {
+        std::fill_n(tmp, n, 0.0f);
+        skip_.render_add(tmp, frames);
+        if (skip_amp != 1.0) {
+            const auto g = static_cast<float>(skip_amp);
+            for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k] * g;
+        } else {
             for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k];
         }
-
-        // The skip layer reuses the scratch block; below the audible level the
-        // voice is not even advanced.
-        const double skip_amp = skip_amp_.load(kRelaxed);
-        if (skip_amp >= SKIP_AMP_AUDIBLE) {
-            std::fill_n(tmp, n, 0.0f);
-            skip_.render_add(tmp, frames);
-            if (skip_amp != 1.0) {
-                const auto g = static_cast<float>(skip_amp);
-                for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k] * g;
-            } else {
-                for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k];
-            }
-        }
-        pulse_.render_add(out, frames);
-
-        bitcrusher_.process(out, frames, dither_rng_);
-        noise_inject_.process(out, frames);
-        warmth_.process(out, frames);
-
-        const double vol = master_volume_.load(kRelaxed);
-        if (vol != 1.0) {
-            const auto g = static_cast<float>(vol);
-            for (std::size_t k = 0; k < n; ++k) out[k] *= g;
-        }
-        soft_clip_block(out, n);
-    } catch (...) {
-        std::fill_n(out, n, 0.0f);
     }
+    pulse_.render_add(out, frames);
+
+    bitcrusher_.process(out, frames, dither_rng_);
+    noise_inject_.process(out, frames);
+    warmth_.process(out, frames);
+
+    const double vol = master_volume_.load(kRelaxed);
+    if (vol != 1.0) {
+        const auto g = static_cast<float>(vol);
+        for (std::size_t k = 0; k < n; ++k) out[k] *= g;
+    }
+    soft_clip_block(out, n);
 }
 
 void Engine::run_hooks(const PlayerList::BlockView& snap, const BeatEdges& edges) noexcept {
@@ -255,25 +261,11 @@ void Engine::queue_random_changes(const PlayerList::BlockView& snap) noexcept {
 
 // ---------------------------------------------------------------- setters
 
-BeatPeriods Engine::periods() const noexcept {
-    return {spq_.load(kRelaxed), sph_.load(kRelaxed), spe_.load(kRelaxed), sps_.load(kRelaxed),
-            sp32_.load(kRelaxed)};
-}
-
-void Engine::store_periods(const BeatPeriods& p) noexcept {
-    spq_.store(p.quarter, kRelaxed);
-    sph_.store(p.half, kRelaxed);
-    spe_.store(p.eighth, kRelaxed);
-    sps_.store(p.sixteenth, kRelaxed);
-    sp32_.store(p.thirty_second, kRelaxed);
-}
-
 void Engine::set_bpm(double bpm) {
     const auto v = to_integer(bpm);  // an infinity throws std::overflow_error
     if (!v) throw std::invalid_argument("cannot convert float NaN to integer");
     const long long b = clamp_int(*v, BPM_MIN, BPM_MAX);
     bpm_.store(static_cast<int>(b), kRelaxed);
-    store_periods(beat_periods(b));
 }
 
 void Engine::set_max_loop_dur(double dur_smp) {
@@ -334,6 +326,45 @@ std::shared_ptr<Player> Engine::player_at(long long idx) const {
     auto p = live_player(idx);
     if (!p) throw std::out_of_range("player index " + std::to_string(idx) + " out of range");
     return p;
+}
+
+void Engine::load_path_to_player(long long idx, const fs::path& path) {
+    join_path_loads(false);
+    if (!live_player(idx)) return;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    const auto seed = path_seeds_.engine()();
+    path_loads_.reserve(path_loads_.size() + 1);  // so that the push below cannot throw
+    std::thread thread([this, i = static_cast<std::size_t>(idx), path, seed, done] {
+        Rng rng(seed);
+        load_path_now(i, path, rng);
+        done->store(true, std::memory_order_release);
+    });
+    path_loads_.push_back({std::move(thread), std::move(done)});
+}
+
+void Engine::load_path_now(std::size_t idx, const fs::path& path, Rng& rng) noexcept {
+    try {
+        if (path_load_probe_) path_load_probe_();
+        // The list as it stands now: the index may have moved on to another
+        // player, or past the end, since the call.
+        const std::shared_ptr<Player> player = players_.at(idx);
+        if (!player) throw std::out_of_range("player index " + std::to_string(idx) + " out of range");
+        player->load_file(path, rng);  // reports its own failed loads
+    } catch (const std::exception& e) {
+        std::cout << "[load_path] errore: " << e.what() << std::endl;
+    } catch (...) {
+        std::cout << "[load_path] errore: unknown error" << std::endl;
+    }
+}
+
+void Engine::wait_for_path_loads() { join_path_loads(true); }
+
+void Engine::join_path_loads(bool all) {
+    std::erase_if(path_loads_, [all](PathLoad& load) {
+        if (!all && !load.done->load(std::memory_order_acquire)) return false;
+        load.thread.join();
+        return true;
+    });
 }
 
 void Engine::set_player_gain(long long idx, double g) {

@@ -14,6 +14,9 @@
 //   the only lock it takes is each player's own, for a drunk step or a render.
 // - Loader thread: takes indexes from the load queue and loads a random tonal
 //   file into the player that holds that index at that moment.
+// - Path loads: load_path_to_player starts a short-lived thread per call that
+//   loads one given file into one player; the engine joins them all before it
+//   goes, so at most one file load delays its end.
 //
 // Each thread's random draws come from a generator of its own: the engine owns
 // the audio thread's (and one for the bit crusher's dither) and the loader's;
@@ -146,16 +149,20 @@ public:
     // ---- Audio thread
 
     // Renders one block of `frames` interleaved stereo frames into `out`: the
-    // stream's callback, callable directly. Silence while stopped and if
-    // anything fails; flushes denormals for its duration.
+    // stream's callback, callable directly. Silence while stopped. Nothing a
+    // block does can fail (it allocates nothing, reads no file, and every step
+    // is noexcept); the one call that may throw is the snapshot probe, and a
+    // probe that throws gives a silent pass with the clock unmoved and no hook
+    // run. Flushes denormals for its duration.
     void process_block(float* out, std::size_t frames) noexcept;
 
     // ---- Global setters (UI thread); values are clamped upper bound first,
     // so a NaN gives the upper bound and an infinity the nearer bound.
 
-    // Tempo, truncated to an integer, 20..400, and its five beat periods. A NaN
-    // throws std::invalid_argument, an infinity std::overflow_error; neither
-    // changes anything.
+    // Tempo, truncated to an integer, 20..400: one store, from which every
+    // block derives its five beat periods, so a block never mixes the periods
+    // of two tempos. A NaN throws std::invalid_argument, an infinity
+    // std::overflow_error; neither changes anything.
     void set_bpm(double bpm);
     // Ceiling of the loop length, truncated, MIN_LOOP_DUR_SMP..SAMPLE_DUR_SMP.
     // A NaN is ignored; an infinity throws std::overflow_error.
@@ -179,7 +186,8 @@ public:
     void set_pulse_div(double d) { pulse_.set_div(d); }  // an infinity throws std::overflow_error
 
     int bpm() const noexcept { return bpm_.load(std::memory_order_relaxed); }
-    BeatPeriods periods() const noexcept;
+    // The beat periods of the current tempo.
+    BeatPeriods periods() const noexcept { return beat_periods(bpm()); }
     double speed() const noexcept { return speed_.load(std::memory_order_relaxed); }
     double tape_amount() const noexcept { return tape_amount_.load(std::memory_order_relaxed); }
     double master_volume() const noexcept { return master_volume_.load(std::memory_order_relaxed); }
@@ -211,6 +219,16 @@ public:
     std::size_t player_count() const { return players_.size(); }
     // The player at `idx`; throws std::out_of_range outside the list.
     std::shared_ptr<Player> player_at(long long idx) const;
+    // Loads `path` into the player at `idx`, keeping its pan, on a short-lived
+    // thread of its own; nothing at all when `idx` lies outside the list now.
+    // The thread takes whichever player holds `idx` when it runs; when none
+    // does any more, or the load fails in a way the player does not report
+    // itself ("[loader] errore: ..."), it prints "[load_path] errore: <e>".
+    // A thread that cannot be started throws std::system_error here.
+    void load_path_to_player(long long idx, const std::filesystem::path& path);
+    // Waits until every load started by load_path_to_player has ended.
+    void wait_for_path_loads();
+
     // Per-player setters; an index outside the list is ignored.
     void set_player_gain(long long idx, double g);
     void set_player_pan(long long idx, double p);
@@ -249,8 +267,12 @@ public:
     // Moves the clock; only while no block is being rendered.
     void seek_clock(long long frames) noexcept { clock_counter_.store(frames, std::memory_order_relaxed); }
     // Called on the audio thread right after each block has taken its player
-    // snapshot; set only while no block is being rendered.
+    // snapshot; set only while no block is being rendered. If it throws, that
+    // pass is silence and nothing else of it happens.
     void set_snapshot_probe(std::function<void()> probe) { snapshot_probe_ = std::move(probe); }
+    // Called on each path load's thread before it looks its player up; set
+    // only while no path load runs.
+    void set_path_load_probe(std::function<void()> probe) { path_load_probe_ = std::move(probe); }
 
 private:
     // The player at `idx` now, or nullptr for an index outside the list.
@@ -264,10 +286,12 @@ private:
     void micro_trigger(int div) noexcept;
     void queue_random_changes(const PlayerList::BlockView& snap) noexcept;
 
-    void store_periods(const BeatPeriods& p) noexcept;
     void close_stream() noexcept;
     FileChange serve(std::size_t idx);
     void loader_loop();
+    void load_path_now(std::size_t idx, const std::filesystem::path& path, Rng& rng) noexcept;
+    // Joins the path loads that have ended (all of them when `all`).
+    void join_path_loads(bool all);
 
     DataFolders folders_;
     std::unique_ptr<AudioOutput> output_;
@@ -280,7 +304,6 @@ private:
     std::atomic<double> skip_amp_{SKIP_AMP_DEFAULT};
     std::atomic<bool> running_{false};
     std::atomic<long long> clock_counter_{0};
-    std::atomic<long long> spq_{0}, sph_{0}, spe_{0}, sps_{0}, sp32_{0};
     std::atomic<long long> max_loop_dur_smp_{MAX_LOOP_DUR_SMP};
     std::atomic<double> rvb_decay_{RVB_DECAY_DEFAULT};
 
@@ -306,6 +329,15 @@ private:
     std::unique_ptr<OutputStream> stream_;
     std::optional<int> output_device_;
     std::function<void()> snapshot_probe_;
+
+    // Path loads: UI thread only, but for each thread's `done`.
+    struct PathLoad {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<PathLoad> path_loads_;
+    Rng path_seeds_;  // one seed per path load's own generator
+    std::function<void()> path_load_probe_;
 
     std::thread loader_;  // last: started when everything else exists
 };

@@ -1,6 +1,5 @@
 #include "app/startup.hpp"
 
-#include <chrono>
 #include <exception>
 #include <ostream>
 #include <stdexcept>
@@ -53,13 +52,6 @@ void run_bank(const BankRun& run, const BankFn& generate, std::uint32_t seed, co
 }
 
 }  // namespace
-
-std::uint32_t clock_seed() {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms) & 0xFFFFFFFFu);
-}
 
 void wipe_previous_banks(const DataFolders& folders) {
     delete_matching(folders.sample_folder, "a.wav");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/data_folders.hpp"
+#include "common/rng.hpp"
 
 namespace tovra {
 
@@ -32,9 +33,6 @@ BankGenerators default_bank_generators();
 struct BankSeeds {
     std::uint32_t tonal, skip, micro;
 };
-
-// The low 32 bits of the wall-clock milliseconds since the epoch.
-std::uint32_t clock_seed();
 
 // The tonal bank takes the seed itself; the other two take it XOR a constant.
 constexpr BankSeeds bank_seeds(std::uint32_t seed) {

@@ -36,14 +36,9 @@ bool num_key_less(const std::string& a, const std::string& b) noexcept {
 std::vector<fs::path> list_tonal_files(const fs::path& folder) {
     std::vector<std::pair<std::string, fs::path>> found;
     try {
-        std::error_code ec;
-        const bool exists = fs::exists(folder, ec);
-        if (ec) throw fs::filesystem_error("cannot inspect folder", folder, ec);
-        if (!exists) return {};
-        // Entries are taken as they come, without testing what kind they are.
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-            const fs::path name = entry.path().filename();
-            if (has_sound_suffix(name)) found.emplace_back(num_key(name), folder / name);
+        for (fs::path& path : list_sound_files(folder, SoundFileOrder::AsListed)) {
+            std::string key = num_key(path);
+            found.emplace_back(std::move(key), std::move(path));
         }
     } catch (const std::exception& e) {
         std::cout << "[refresh_files] errore listing folder: " << e.what() << std::endl;

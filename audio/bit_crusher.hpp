@@ -5,13 +5,10 @@
 // high-pass whose corner rises with the amount. No dry path; amount 0 is a
 // bypass that touches neither the block nor the filter state.
 
-#include <atomic>
 #include <cstddef>
-#include <span>
-#include <vector>
 
-#include "app/config.hpp"
-#include "common/numeric.hpp"
+#include "audio/audio_config.hpp"
+#include "audio/master_stage.hpp"
 #include "common/rng.hpp"
 
 namespace tovra {
@@ -29,49 +26,25 @@ struct BitCrusherCoeffs {
 BitCrusherCoeffs bitcrusher_coeffs(double amount, double bits_min, double dither_peak, double hp_fc_max,
                                    double sr) noexcept;
 
-namespace detail {
-// One block, in place: `buf` holds `frames` interleaved frames of `channels`
-// samples; `hp_x1`/`hp_y1` hold one filter state per channel and are updated.
-// Draws two uniforms from `rng` per sample, channel by channel; draws nothing
-// at amount <= 0.
-void bitcrusher_kernel(float* buf, std::size_t frames, std::size_t channels, double amount, double bits_min,
-                       double dither_peak, double hp_fc_max, double sr, double* hp_x1, double* hp_y1,
-                       Rng& rng) noexcept;
-}  // namespace detail
-
-class BitCrusher {
+class BitCrusher final : public MasterStage {
 public:
     // Built once by the engine on the UI thread. `channels` must not be negative.
     explicit BitCrusher(double samplerate = SAMPLE_RATE, int channels = CHANNELS, double bits_min = BIT_BITS_MIN,
                         double dither_peak = BIT_DITHER_PEAK, double hp_fc_max = BIT_HP_FC_MAX);
 
-    // UI thread: stores max(0, min(1, v)); a NaN stores 1.
-    void set_amount(double v) noexcept { amount_.store(clamp_hi_first(v, 0.0, 1.0), std::memory_order_relaxed); }
-    double amount() const noexcept { return amount_.load(std::memory_order_relaxed); }
-
     // Audio thread: crushes `frames` interleaved frames of channels() samples in
-    // place, drawing its dither from `rng`. Reads the amount once.
+    // place, drawing its dither from `rng`, two uniforms per sample, channel by
+    // channel. Reads the amount once; draws nothing at amount 0.
     void process(float* buf, std::size_t frames, Rng& rng) noexcept;
 
-    double samplerate() const noexcept { return samplerate_; }
-    int channels() const noexcept { return channels_; }
     double bits_min() const noexcept { return bits_min_; }
     double dither_peak() const noexcept { return dither_peak_; }
     double hp_fc_max() const noexcept { return hp_fc_max_; }
-    std::span<const double> hp_x1() const noexcept { return hp_x1_; }
-    std::span<const double> hp_y1() const noexcept { return hp_y1_; }
 
 private:
-    static_assert(std::atomic<double>::is_always_lock_free);
-
-    std::atomic<double> amount_{0.0};
-    double samplerate_;
-    int channels_;
     double bits_min_;
     double dither_peak_;
     double hp_fc_max_;
-    std::vector<double> hp_x1_;
-    std::vector<double> hp_y1_;
 };
 
 }  // namespace tovra

@@ -1,30 +1,12 @@
 #include "audio/micro_sampler.hpp"
 
 #include <algorithm>
-#include <cctype>
-#include <exception>
-#include <iostream>
-#include <string>
 
 #include "audio/sound_file.hpp"
 
 namespace fs = std::filesystem;
 
 namespace tovra {
-namespace {
-
-// The name test of this voice: the whole name, lower-cased, ends with a sound
-// suffix (so a file called ".wav" counts too).
-bool name_ends_with_sound_suffix(const fs::path& p) {
-    std::string name = p.filename().string();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const char* suffix : {".wav", ".aif", ".aiff", ".flac"}) {
-        if (name.ends_with(suffix)) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 MicroSampler::MicroSampler(fs::path folder, int samplerate, int channels, double prob, double change_prob,
                            double change_var, double div_change_prob, double amp, int div)
@@ -40,28 +22,12 @@ MicroSampler::MicroSampler(fs::path folder, int samplerate, int channels, double
 }
 
 void MicroSampler::load_folder(const fs::path& folder) {
+    // A missing folder, or a path that is no folder, leaves the voice silently empty.
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return;
 
-    std::vector<fs::path> entries;
-    try {
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-            if (name_ends_with_sound_suffix(entry.path())) entries.push_back(entry.path());
-        }
-    } catch (const std::exception& e) {
-        std::cout << "[micro] errore listing folder: " << e.what() << std::endl;
-        return;
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::path& a, const fs::path& b) { return a.string() < b.string(); });
-
-    for (const fs::path& fp : entries) {
-        try {
-            samples_.push_back(load_sample_as_is(fp));
-        } catch (const std::exception& e) {
-            std::cout << "[micro] errore caricamento " << fp.string() << ": " << e.what() << std::endl;
-        }
-    }
+    samples_ = load_sound_folder(folder, &load_sample_as_is, "[micro] errore listing folder: ",
+                                 "[micro] errore caricamento ");
 }
 
 int MicroSampler::snap_div(long long v) noexcept { return nearest_of(v, DIVISIONS); }

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/config.hpp"
+#include "audio/audio_config.hpp"
 #include "audio/sample.hpp"
 #include "common/numeric.hpp"
 #include "common/rng.hpp"
@@ -29,11 +29,11 @@ public:
     static constexpr std::array<int, 5> DIVISIONS = {2, 4, 8, 16, 32};
 
     // Stores the arguments as they are (no clamp, no snap) and loads every entry
-    // of `folder` whose name ends, in any case, with .wav, .aif, .aiff or .flac,
-    // in path order, each at its own rate. Never throws for a bad folder or file:
-    // a folder that cannot be listed and each file that cannot be read print one
-    // line on standard output; a missing folder (or a path that is no folder)
-    // leaves the voice silently empty.
+    // of `folder` with a sound suffix (list_sound_files), in name order, each at
+    // its own rate. Never throws for a bad folder or file: a folder that cannot
+    // be listed and each file that cannot be read print one line on standard
+    // output; a missing folder (or a path that is no folder) leaves the voice
+    // silently empty.
     MicroSampler(std::filesystem::path folder, int samplerate, int channels = CHANNELS, double prob = 0.3,
                  double change_prob = 0.3, double change_var = 0.0, double div_change_prob = 0.0, double amp = 0.7,
                  int div = 8);

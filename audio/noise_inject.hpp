@@ -5,13 +5,10 @@
 // blends the result with the untouched input, the processed share equal to the
 // amount. Amount 0 is a bypass that touches neither the block nor the state.
 
-#include <atomic>
 #include <cstddef>
-#include <span>
-#include <vector>
 
-#include "app/config.hpp"
-#include "common/numeric.hpp"
+#include "audio/audio_config.hpp"
+#include "audio/master_stage.hpp"
 
 namespace tovra {
 
@@ -29,50 +26,27 @@ struct NoiseInjectCoeffs {
 NoiseInjectCoeffs noise_inject_coeffs(double amount, double drive_max, double thresh_min, double fc_pre_min,
                                       double fc_pre_max, double sr) noexcept;
 
-namespace detail {
-// One block, in place: `buf` holds `frames` interleaved frames of `channels`
-// samples; `hp_x1`/`hp_y1` hold one filter state per channel and are updated.
-void noise_inject_kernel(float* buf, std::size_t frames, std::size_t channels, double amount, double drive_max,
-                         double thresh_min, double fc_pre_min, double fc_pre_max, double sr, double* hp_x1,
-                         double* hp_y1) noexcept;
-}  // namespace detail
-
-class NoiseInject {
+class NoiseInject final : public MasterStage {
 public:
     // Built once by the engine on the UI thread. `channels` must not be negative.
     explicit NoiseInject(double samplerate = SAMPLE_RATE, int channels = CHANNELS,
                          double drive_max = NOISE_DRIVE_MAX, double thresh_min = NOISE_THRESH_MIN,
                          double fc_pre_min = NOISE_FC_MIN, double fc_pre_max = NOISE_FC_MAX);
 
-    // UI thread: stores max(0, min(1, v)); a NaN stores 1.
-    void set_amount(double v) noexcept { amount_.store(clamp_hi_first(v, 0.0, 1.0), std::memory_order_relaxed); }
-    double amount() const noexcept { return amount_.load(std::memory_order_relaxed); }
-
     // Audio thread: processes `frames` interleaved frames of channels() samples
     // in place. Reads the amount once.
     void process(float* buf, std::size_t frames) noexcept;
 
-    double samplerate() const noexcept { return samplerate_; }
-    int channels() const noexcept { return channels_; }
     double drive_max() const noexcept { return drive_max_; }
     double thresh_min() const noexcept { return thresh_min_; }
     double fc_pre_min() const noexcept { return fc_pre_min_; }
     double fc_pre_max() const noexcept { return fc_pre_max_; }
-    std::span<const double> hp_x1() const noexcept { return hp_x1_; }
-    std::span<const double> hp_y1() const noexcept { return hp_y1_; }
 
 private:
-    static_assert(std::atomic<double>::is_always_lock_free);
-
-    std::atomic<double> amount_{0.0};
-    double samplerate_;
-    int channels_;
     double drive_max_;
     double thresh_min_;
     double fc_pre_min_;
     double fc_pre_max_;
-    std::vector<double> hp_x1_;
-    std::vector<double> hp_y1_;
 };
 
 }  // namespace tovra

@@ -29,7 +29,7 @@
 #include <optional>
 #include <span>
 
-#include "app/config.hpp"
+#include "audio/audio_config.hpp"
 #include "audio/player_effects.hpp"
 #include "audio/sample.hpp"
 #include "audio/tape_mod.hpp"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "audio/one_pole.hpp"
 #include "common/numeric.hpp"
 
 namespace tovra {
@@ -23,7 +23,7 @@ inline void advance(std::size_t& i, std::size_t len) noexcept {
 }  // namespace
 
 BiquadCoeffs design_bandpass(double f0) noexcept {
-    const double w0 = 2.0 * std::numbers::pi * f0 / SAMPLE_RATE;
+    const double w0 = TAU * f0 / SAMPLE_RATE;
     const double alpha = std::sin(w0) / (2.0 * BPF_Q);
     const double cos_w0 = std::cos(w0);
     const double b0 = alpha;
@@ -52,7 +52,7 @@ BandpassDesign draw_bandpass_design(Rng& rng) {
 double bandpass_centre_hz(const BiquadCoeffs& c) noexcept {
     const double alpha = c.b[0] / (1.0 - c.b[0]);
     const double cos_w0 = -c.a[1] * (1.0 + alpha) / 2.0;
-    return std::acos(cos_w0) * SAMPLE_RATE / (2.0 * std::numbers::pi);
+    return std::acos(cos_w0) * SAMPLE_RATE / TAU;
 }
 
 PlayerEffects::PlayerEffects(const BandpassDesign& bandpass)
@@ -103,12 +103,7 @@ void PlayerEffects::highpass(float* buf, std::size_t frames) noexcept {
     std::array<float, 2> x1 = hpf_prev_x_;
     std::array<float, 2> y1 = hpf_prev_y_;
     for (std::size_t n = 0; n < frames; ++n) {
-        for (std::size_t c = 0; c < 2; ++c) {
-            const float x = buf[2 * n + c];
-            y1[c] = k * ((y1[c] + x) - x1[c]);
-            x1[c] = x;
-            buf[2 * n + c] = y1[c];
-        }
+        for (std::size_t c = 0; c < 2; ++c) buf[2 * n + c] = one_pole_highpass(buf[2 * n + c], k, x1[c], y1[c]);
     }
     hpf_prev_x_ = x1;
     hpf_prev_y_ = y1;

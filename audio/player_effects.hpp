@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/config.hpp"
+#include "audio/audio_config.hpp"
 #include "common/rng.hpp"
 
 namespace tovra {
@@ -41,7 +41,7 @@ inline constexpr std::size_t RVB_COMB_COUNT = 4;
 inline constexpr std::array<std::size_t, RVB_COMB_COUNT> RVB_COMB_LENGTHS = {1557, 1617, 1491, 1422};
 inline constexpr std::array<std::size_t, 2> RVB_ALLPASS_LENGTHS = {556, 441};
 inline constexpr double RVB_ALLPASS_FB = 0.7;
-inline constexpr std::size_t DLY_RING_FRAMES = 44100;      // 1.0 s
+inline constexpr std::size_t DLY_RING_FRAMES = SAMPLE_RATE;  // 1.0 s
 inline constexpr long long DLY_TIME_SMP = 16537;           // 0.375 s, truncated
 inline constexpr std::size_t GRN_RING_FRAMES = 66150;      // 1.5 s
 inline constexpr std::array<long long, 3> GRN_START_OFFSETS = {4000, 9000, 18000};

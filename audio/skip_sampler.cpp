@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <iostream>
-#include <string>
 #include <utility>
 
 #include "audio/sound_file.hpp"
@@ -24,27 +21,11 @@ void SkipSampler::refresh() {
     cur_ = nullptr;
     active_ = false;
 
-    std::vector<fs::path> entries;
-    try {
-        if (!fs::exists(folder_)) return;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
-            if (has_sound_suffix(entry.path().filename())) entries.push_back(entry.path());
-        }
-    } catch (const std::exception& e) {
-        // The voice stays silent rather than stopping the engine from starting.
-        std::cout << "[skip] errore listing folder: " << e.what() << std::endl;
-        return;
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
-
-    for (const fs::path& p : entries) {
-        try {
-            samples_.push_back(load_sample_resampled(p, SAMPLE_RATE));
-        } catch (const std::exception& e) {
-            std::cout << "[skip] errore caricando " << p.string() << ": " << e.what() << std::endl;
-        }
-    }
+    // A folder that cannot be listed leaves the voice silent rather than
+    // stopping the engine from starting.
+    samples_ = load_sound_folder(
+        folder_, [](const fs::path& p) { return load_sample_resampled(p, SAMPLE_RATE); },
+        "[skip] errore listing folder: ", "[skip] errore caricando ");
     // Room for a full bag, so that refills on the audio thread never allocate.
     urn_ = Urn(samples_.size());
 }

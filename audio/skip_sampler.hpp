@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/config.hpp"
+#include "audio/audio_config.hpp"
 #include "audio/sample.hpp"
 #include "audio/urn.hpp"
 #include "common/numeric.hpp"

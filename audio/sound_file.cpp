@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 
@@ -52,6 +53,23 @@ bool has_sound_suffix(const fs::path& path) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".flac";
+}
+
+std::vector<fs::path> list_sound_files(const fs::path& folder, SoundFileOrder order) {
+    std::error_code ec;
+    const bool exists = fs::exists(folder, ec);
+    if (ec) throw fs::filesystem_error("cannot inspect folder", folder, ec);
+    if (!exists) return {};
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const fs::path name = entry.path().filename();
+        if (has_sound_suffix(name)) files.push_back(folder / name);
+    }
+    if (order == SoundFileOrder::ByName) {
+        std::sort(files.begin(), files.end(),
+                  [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+    }
+    return files;
 }
 
 std::size_t resampled_length(std::size_t frames, int from_rate, int to_rate) {
@@ -131,5 +149,25 @@ Sample load_sample_resampled(const fs::path& path, int to_rate) {
 }
 
 Sample load_sample_as_is(const fs::path& path) { return Sample(read_stereo(path).interleaved); }
+
+std::vector<Sample> load_sound_folder(const fs::path& folder, Sample (*load)(const fs::path&),
+                                      std::string_view listing_failed, std::string_view load_failed) {
+    std::vector<fs::path> entries;
+    try {
+        entries = list_sound_files(folder, SoundFileOrder::ByName);
+    } catch (const std::exception& e) {
+        std::cout << listing_failed << e.what() << std::endl;
+        return {};
+    }
+    std::vector<Sample> samples;
+    for (const fs::path& p : entries) {
+        try {
+            samples.push_back(load(p));
+        } catch (const std::exception& e) {
+            std::cout << load_failed << p.string() << ": " << e.what() << std::endl;
+        }
+    }
+    return samples;
+}
 
 }  // namespace tovra

@@ -1,25 +1,20 @@
 #include "audio/tape_mod.hpp"
 
 #include <cmath>
-#include <numbers>
 
-#include "app/config.hpp"
+#include "audio/audio_config.hpp"
 #include "common/numeric.hpp"
 
 namespace tovra {
-
-namespace {
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-}
 
 TapeMod::TapeMod(int sr, Rng& rng) : sr_(sr) {
     // One draw per statement: the order of the draws is part of the behaviour.
     osc_.wow_freq = WOW_FREQ_HZ + rng.uniform(-WOW_FREQ_VAR, WOW_FREQ_VAR);
     osc_.flutter_freq = FLUTTER_FREQ_HZ + rng.uniform(-FLUTTER_FREQ_VAR, FLUTTER_FREQ_VAR);
     osc_.age_freq = AGE_FREQ_HZ + rng.uniform(-AGE_FREQ_VAR, AGE_FREQ_VAR);
-    osc_.wow_phase = rng.uniform() * 2.0 * std::numbers::pi;
-    osc_.flutter_phase = rng.uniform() * 2.0 * std::numbers::pi;
-    osc_.age_phase = rng.uniform() * 2.0 * std::numbers::pi;
+    osc_.wow_phase = rng.uniform() * TAU;
+    osc_.flutter_phase = rng.uniform() * TAU;
+    osc_.age_phase = rng.uniform() * TAU;
 }
 
 TapeMod::Factors TapeMod::step(std::size_t n_samples, double amount) noexcept {
@@ -30,10 +25,10 @@ TapeMod::Factors TapeMod::step(std::size_t n_samples, double amount) noexcept {
     const double flutter_val = std::sin(osc_.flutter_phase);
     const double age_val = std::sin(osc_.age_phase);
 
-    const double two_pi_dt = 2.0 * std::numbers::pi * static_cast<double>(n_samples) / static_cast<double>(sr_);
-    osc_.wow_phase = floor_mod(osc_.wow_phase + two_pi_dt * osc_.wow_freq, kTwoPi);
-    osc_.flutter_phase = floor_mod(osc_.flutter_phase + two_pi_dt * osc_.flutter_freq, kTwoPi);
-    osc_.age_phase = floor_mod(osc_.age_phase + two_pi_dt * osc_.age_freq, kTwoPi);
+    const double two_pi_dt = TAU * static_cast<double>(n_samples) / static_cast<double>(sr_);
+    osc_.wow_phase = floor_mod(osc_.wow_phase + two_pi_dt * osc_.wow_freq, TAU);
+    osc_.flutter_phase = floor_mod(osc_.flutter_phase + two_pi_dt * osc_.flutter_freq, TAU);
+    osc_.age_phase = floor_mod(osc_.age_phase + two_pi_dt * osc_.age_freq, TAU);
 
     // Speed wobble grows with the square of the amount, the level dip with its cube.
     const double amt2 = amount * amount;

@@ -1,9 +1,9 @@
 #include "audio/tube_warmth.hpp"
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
+#include "audio/one_pole.hpp"
 #include "common/numeric.hpp"
 
 namespace tovra {
@@ -68,7 +68,7 @@ TubeWarmth::TubeWarmth(double samplerate, double ingain_db, double outgain_db, d
     c_.an = rbdr2 / sq;
     const double imr = 2.0 * c_.knb + warmth_D(2.0 * c_.kna + 4.0 * c_.an - 1.0);
     c_.pwrq = 2.0 / (imr + 1.0);
-    c_.dc_R = std::exp(-2.0 * std::numbers::pi * 5.0 / samplerate);
+    c_.dc_R = one_pole_pole(5.0, samplerate);
 
     const auto n = static_cast<std::size_t>(channels);
     prevmed_.assign(n, 0.0);

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "app/config.hpp"
+#include "audio/audio_config.hpp"
 
 namespace tovra {
 

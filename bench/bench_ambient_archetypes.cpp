@@ -12,6 +12,7 @@
 namespace {
 
 using namespace tovra::poly;
+using tovra::SAMPLE_RATE;
 
 constexpr std::int64_t BUFFER_N = 132300;
 constexpr std::int64_t TILE_N = 44100;
@@ -21,7 +22,7 @@ void render(benchmark::State& state, ArchetypeFn fn, std::int64_t n) {
     std::uint32_t seed = 1;
     for (auto _ : state) {
         tovra::gen::Lcg rng = tovra::gen::make_rng(tovra::gen::file_seed(seed++, 12345u));
-        Signal s = fn(rng, n, SR, ctx);
+        Signal s = fn(rng, n, SAMPLE_RATE, ctx);
         benchmark::DoNotOptimize(s.data());
     }
     state.SetItemsProcessed(state.iterations() * n);

@@ -12,8 +12,9 @@
 namespace {
 
 using namespace tovra::poly;
+using tovra::SAMPLE_RATE;
 
-constexpr std::int64_t kBuffer = static_cast<std::int64_t>(DURATION_SEC) * SR;
+constexpr std::int64_t kBuffer = static_cast<std::int64_t>(DURATION_SEC) * SAMPLE_RATE;
 
 // Seeds vary per iteration so voice counts average out as in a bank.
 void run_archetype(benchmark::State& state, ArchetypeFn fn) {
@@ -21,7 +22,7 @@ void run_archetype(benchmark::State& state, ArchetypeFn fn) {
     std::int64_t seed = 1;
     for (auto _ : state) {
         tovra::gen::Lcg rng = tovra::gen::make_rng(seed++);
-        Signal s = fn(rng, kBuffer, SR, ctx);
+        Signal s = fn(rng, kBuffer, SAMPLE_RATE, ctx);
         benchmark::DoNotOptimize(s.data());
     }
     state.SetItemsProcessed(state.iterations() * kBuffer);
@@ -39,7 +40,7 @@ BENCHMARK_CAPTURE(run_archetype, gen_pad_filtered, gen_pad_filtered)->Unit(bench
 void BM_ApplyLpBuffer(benchmark::State& state) {
     Signal x(static_cast<std::size_t>(kBuffer), 0.25);
     for (auto _ : state) {
-        Signal y = apply_lp(x, 4000.0, SR);
+        Signal y = apply_lp(x, 4000.0, SAMPLE_RATE);
         benchmark::DoNotOptimize(y.data());
     }
     state.SetItemsProcessed(state.iterations() * kBuffer);
@@ -49,7 +50,7 @@ BENCHMARK(BM_ApplyLpBuffer)->Unit(benchmark::kMicrosecond);
 void BM_GlitchTransient(benchmark::State& state) {
     tovra::gen::Lcg rng = tovra::gen::make_rng(3);
     for (auto _ : state) {
-        Signal t = glitch_transient(rng, SR);
+        Signal t = glitch_transient(rng, SAMPLE_RATE);
         benchmark::DoNotOptimize(t.data());
     }
 }

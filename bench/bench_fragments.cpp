@@ -13,6 +13,7 @@
 namespace {
 
 using namespace tovra::poly;
+using tovra::SAMPLE_RATE;
 
 struct Entry {
     const char* name;
@@ -56,7 +57,7 @@ void BM_FragmentArchetype(benchmark::State& state) {
     std::uint32_t seed = 1;
     for (auto _ : state) {
         tovra::gen::Lcg rng = tovra::gen::make_rng(seed++);
-        Signal s = e.fn(rng, e.n, SR, ctx);
+        Signal s = e.fn(rng, e.n, SAMPLE_RATE, ctx);
         benchmark::DoNotOptimize(s.data());
     }
     state.SetLabel(e.name);

@@ -72,7 +72,7 @@ void BM_MicroSynthesis(benchmark::State& state) {
     for (auto _ : state) {
         for (long long i = 1; i <= tovra::micro::COUNT; ++i) {
             tovra::gen::Lcg rng = tovra::gen::make_rng(tovra::gen::file_seed(i, kSeed ^ 0xCAFEBABEu));
-            benchmark::DoNotOptimize(tovra::micro::gen_micro(rng, 8820, tovra::micro::SR));
+            benchmark::DoNotOptimize(tovra::micro::gen_micro(rng, 8820, tovra::SAMPLE_RATE));
         }
     }
 }
@@ -83,7 +83,7 @@ void BM_SkipSynthesis(benchmark::State& state) {
     for (auto _ : state) {
         for (long long i = 1; i <= tovra::cdskip::COUNT; ++i) {
             tovra::gen::Lcg rng = tovra::gen::make_rng(tovra::gen::file_seed(i, kSeed ^ 0xDEADBEEFu));
-            tovra::cdskip::detail::render_skip(rng, 26460, tovra::cdskip::SR, file);
+            tovra::cdskip::detail::render_skip(rng, 26460, tovra::SAMPLE_RATE, file);
             benchmark::DoNotOptimize(file.data());
         }
     }

@@ -47,4 +47,8 @@ private:
     std::normal_distribution<double> normal_;
 };
 
+// The low 32 bits of the wall-clock milliseconds since the epoch: the seed of
+// the banks a start regenerates, and of a bank command line run without --seed.
+std::uint32_t clock_seed();
+
 }  // namespace tovra

@@ -172,8 +172,6 @@ std::vector<double> gen_skip(DrawSource& rng, std::size_t n, int sr) {
     return out;
 }
 
-double midi_to_freq(double m) { return 440.0 * std::pow(2.0, (m - 69) / 12.0); }
-
 double pick_freq(DrawSource& rng, int oct_min, int oct_max) {
     const double r_note = rng();
     const int note = CHORD[index_from_draw(r_note, CHORD.size())];
@@ -192,10 +190,6 @@ gen::BankSummary generate(std::int64_t seed_offset, const std::filesystem::path&
                                   detail::render_skip(rng, n, sr, file);
                                   return std::span<const double>(file);
                               });
-}
-
-void write_wav(const std::filesystem::path& path, std::span<const double> audio, int sr) {
-    gen::write_wav(path, audio, sr);
 }
 
 int run_cli(std::span<const char* const> args, std::ostream& out, std::ostream& err) {

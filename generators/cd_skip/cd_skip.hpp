@@ -9,17 +9,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
-#include <numbers>
 #include <span>
 #include <vector>
 
+#include "common/sound_units.hpp"
 #include "generators/common/lcg.hpp"
 #include "generators/common/oneshot_bank.hpp"
 
 namespace tovra::cdskip {
 
-inline constexpr int SR = 44100;
-inline constexpr double TAU = 2.0 * std::numbers::pi;
 inline constexpr double DURATION = 0.6;            // seconds per file (26460 samples)
 inline constexpr long long COUNT = 200;
 inline constexpr double SKIP_F1 = 2500.0;           // first partial: sets the timbre of the whole bank
@@ -35,7 +33,7 @@ inline constexpr long long MIN_FILE_SAMPLES = 882 + 5292;
 inline constexpr gen::OneShotBank BANK{
     .word = "skip",
     .file_suffix = "sk.wav",
-    .sample_rate = SR,
+    .sample_rate = SAMPLE_RATE,
     .default_duration = DURATION,
     .default_count = COUNT,
     .min_samples = MIN_FILE_SAMPLES,
@@ -70,8 +68,6 @@ std::vector<double> apply_comb_tanh(std::span<const double> chunk, double delay_
 // spread over the room it actually gets (falling to about exp(-4.5)), then 0.
 std::vector<double> apply_envelope_skip(std::span<const double> chunk, double atk_ms, double rel_ms, int sr);
 
-double midi_to_freq(double m);
-
 // A tone of CHORD on ROOT_MIDI, shifted up oct_min..oct_max octaves (a first
 // draw of exactly 1.0 gives the chord's last note).
 double pick_freq(gen::DrawSource& rng, int oct_min = 0, int oct_max = 2);
@@ -81,9 +77,6 @@ double pick_freq(gen::DrawSource& rng, int oct_min = 0, int oct_max = 2);
 gen::BankSummary generate(std::int64_t seed_offset, const std::filesystem::path& output_dir,
                           const gen::BankProgress& progress_cb = {}, long long count = COUNT,
                           double duration = DURATION);
-
-// Writes one bank file: the doubles rounded to float, mono 16-bit PCM WAV.
-void write_wav(const std::filesystem::path& path, std::span<const double> audio, int sr);
 
 // The command line of tovra_cd_skip; returns the exit status.
 int run_cli(std::span<const char* const> args, std::ostream& out, std::ostream& err);

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/rng.hpp"
+
 namespace tovra::gen {
 
 std::size_t file_sample_count(const OneShotBank& bank, double duration) {
@@ -303,12 +305,6 @@ CliRequest parse_args(const OneShotBank& bank, std::span<const char* const> args
         throw UsageError{"argument --duration: " + std::string(e.what())};
     }
     return req;
-}
-
-std::uint32_t clock_seed() {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
-    return mask_seed(static_cast<std::int64_t>(ms.count()));
 }
 
 }  // namespace

@@ -32,10 +32,6 @@ gen::BankSummary generate(std::int64_t seed_offset, const std::filesystem::path&
     return gen::generate_bank(BANK, seed_offset, output_dir, progress_cb, count, duration, gen_micro);
 }
 
-void write_wav(const std::filesystem::path& path, std::span<const float> audio, int sr) {
-    gen::write_wav(path, audio, sr);
-}
-
 int run_cli(std::span<const char* const> args, std::ostream& out, std::ostream& err) {
     return gen::run_bank_cli(BANK, args, out, err,
                              [](std::int64_t seed, const std::filesystem::path& dir, long long count, double duration) {

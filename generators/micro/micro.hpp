@@ -25,7 +25,7 @@ inline constexpr long long MIN_FILE_SAMPLES = 132 + 6615;
 inline constexpr gen::OneShotBank BANK{
     .word = "micro",
     .file_suffix = "mc.wav",
-    .sample_rate = SR,
+    .sample_rate = SAMPLE_RATE,
     .default_duration = DURATION,
     .default_count = COUNT,
     .min_samples = MIN_FILE_SAMPLES,
@@ -47,9 +47,6 @@ std::vector<float> gen_micro(gen::DrawSource& rng, std::size_t n, int sr);
 gen::BankSummary generate(std::int64_t seed_offset, const std::filesystem::path& output_dir,
                           const gen::BankProgress& progress_cb = {}, long long count = COUNT,
                           double duration = DURATION);
-
-// Writes one bank file: mono 16-bit PCM WAV.
-void write_wav(const std::filesystem::path& path, std::span<const float> audio, int sr);
 
 // The command line of tovra_micro; returns the exit status.
 int run_cli(std::span<const char* const> args, std::ostream& out, std::ostream& err);

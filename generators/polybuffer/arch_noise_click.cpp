@@ -41,23 +41,8 @@ Signal gen_crackle(DrawSource& rng, std::int64_t n, int sr, const MusicalContext
     const std::size_t len = check_archetype_args(n, sr);
     Signal s(len, 0.0);
     const std::int64_t nc = draw_int(rng, 4, 8);
-    for (std::int64_t tick = 0; tick < nc; ++tick) {
-        const double u_pos = rng();
-        const std::int64_t pos = trunc_int(u_pos * 0.95 * static_cast<double>(n));
-        const double f = pick_freq(rng, ctx, ctx.chord, 0, 3);
-        const double dur = 0.015 + rng() * 0.04;
-        const std::int64_t dn = trunc_int(dur * sr);
-        if (event_range(pos, dn, n).empty()) continue;  // no level draw for an empty tick
-        const double amp = 0.25 + rng() * 0.2;
-        const double w = TAU * f;
-        add_event(
-            s, pos, dn,
-            [&](std::int64_t k) {
-                const double t = time_at(k, sr);
-                return std::sin(w * t) * std::exp(-t * 80);
-            },
-            amp);
-    }
+    scatter_blips(s, rng, sr, ctx, nc,
+                  {.dur_base = 0.015, .dur_span = 0.04, .amp_base = 0.25, .amp_span = 0.2, .decay = 80.0});
     const double u_low = rng();
     if (u_low < 0.5) {
         // A quiet low tone under the whole signal, with no fade.
@@ -71,26 +56,10 @@ Signal gen_crackle(DrawSource& rng, std::int64_t n, int sr, const MusicalContext
 }
 
 Signal gen_frag_pitched_clicks(DrawSource& rng, std::int64_t n, int sr, const MusicalContext& ctx) {
-    const std::size_t len = check_archetype_args(n, sr);
-    Signal s(len, 0.0);
+    Signal s(check_archetype_args(n, sr), 0.0);
     const std::int64_t nc = draw_int(rng, 8, 30);
-    for (std::int64_t click = 0; click < nc; ++click) {
-        const double u_pos = rng();
-        const std::int64_t pos = trunc_int(u_pos * 0.95 * static_cast<double>(n));
-        const double f = pick_freq(rng, ctx, ctx.chord, 0, 3);
-        const double dur_sec = 0.005 + rng() * 0.03;
-        const std::int64_t cn = trunc_int(dur_sec * sr);
-        if (event_range(pos, cn, n).empty()) continue;  // no level draw for an empty click
-        const double amp = 0.3 + rng() * 0.3;
-        const double w = TAU * f;
-        add_event(
-            s, pos, cn,
-            [&](std::int64_t k) {
-                const double t = time_at(k, sr);
-                return std::sin(w * t) * std::exp(-t * 100);
-            },
-            amp);
-    }
+    scatter_blips(s, rng, sr, ctx, nc,
+                  {.dur_base = 0.005, .dur_span = 0.03, .amp_base = 0.3, .amp_span = 0.3, .decay = 100.0});
     return s;
 }
 

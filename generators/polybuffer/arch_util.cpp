@@ -1,6 +1,7 @@
 #include "generators/polybuffer/arch_util.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +24,28 @@ Signal lcg_noise(DrawSource& rng, double k, std::int64_t count) {
         v = (u - 0.5) * k;
     }
     return out;
+}
+
+void scatter_blips(std::span<double> s, DrawSource& rng, int sr, const MusicalContext& ctx, std::int64_t count,
+                   const BlipScatter& blips) {
+    const auto n = static_cast<std::int64_t>(s.size());
+    for (std::int64_t blip = 0; blip < count; ++blip) {
+        const double u_pos = rng();
+        const std::int64_t pos = trunc_int(u_pos * 0.95 * static_cast<double>(n));
+        const double f = pick_freq(rng, ctx, ctx.chord, 0, 3);
+        const double dur = blips.dur_base + rng() * blips.dur_span;
+        const std::int64_t dn = trunc_int(dur * sr);
+        if (event_range(pos, dn, n).empty()) continue;  // no level draw for a blip that misses
+        const double amp = blips.amp_base + rng() * blips.amp_span;
+        const double w = TAU * f;
+        add_event(
+            s, pos, dn,
+            [&](std::int64_t k) {
+                const double t = time_at(k, sr);
+                return std::sin(w * t) * std::exp(-t * blips.decay);
+            },
+            amp);
+    }
 }
 
 double scale_note(const MusicalContext& ctx, std::int64_t base_oct, std::int64_t s_idx) {

@@ -61,6 +61,21 @@ EventRange set_event(std::span<double> s, std::int64_t start, std::int64_t lengt
     return r;
 }
 
+// Short decaying sine blips scattered over a signal: the crackle's ticks and
+// the pitched clicks. For each blip, in order: a position in the first 95% of
+// the signal (one draw), a chord tone in octaves 0 to 3 (pick_freq, two draws)
+// and a duration of dur_base + draw * dur_span seconds (one draw); then, only
+// for a blip that lands inside the signal, its level amp_base + draw *
+// amp_span (one draw). A blip at local time t adds
+// level * sin(2 pi f t) * exp(-t * decay).
+struct BlipScatter {
+    double dur_base, dur_span;
+    double amp_base, amp_span;
+    double decay;  // per second
+};
+void scatter_blips(std::span<double> s, DrawSource& rng, int sr, const MusicalContext& ctx, std::int64_t count,
+                   const BlipScatter& blips);
+
 // --- Envelopes ---------------------------------------------------------------------
 
 // The smooth shaping of an envelope value: e * e * (3 - 2e).

@@ -105,7 +105,7 @@ BankResult generate(std::uint32_t seed_offset, const fs::path& output_dir, const
     const std::vector<BufferPlan> jobs = plan_bank(seed_offset, options.registry, low_archetypes);
     const int n_low = std::min(NUM_LOW, NUM_BUFFERS);
 
-    const std::int64_t n_samples = static_cast<std::int64_t>(DURATION_SEC) * SR;
+    const std::int64_t n_samples = static_cast<std::int64_t>(DURATION_SEC) * SAMPLE_RATE;
     std::vector<Outcome> outcomes(jobs.size());
     std::mutex mutex;
     std::condition_variable finished;
@@ -118,9 +118,9 @@ BankResult generate(std::uint32_t seed_offset, const fs::path& output_dir, const
             const BufferPlan& job = jobs[k];
             Outcome outcome;
             try {
-                const Signal samples = generate_one(gen::file_seed(job.number, seed_offset), n_samples, SR, *job.entry,
+                const Signal samples = generate_one(gen::file_seed(job.number, seed_offset), n_samples, SAMPLE_RATE, *job.entry,
                                                     job.low ? low_context : context);
-                gen::write_wav(output_dir / file_name(job.number), samples, SR);
+                gen::write_wav(output_dir / file_name(job.number), samples, SAMPLE_RATE);
                 outcome.ok = true;
             } catch (const std::exception& e) {
                 outcome.error = e.what();

@@ -23,10 +23,6 @@ MusicalContext pick_mode(std::size_t mode_index, int root) {
     return ctx;
 }
 
-double midi_to_freq(double m) {
-    return 440.0 * std::pow(2.0, (m - 69.0) / 12.0);
-}
-
 double pick_freq(DrawSource& rng, const MusicalContext& ctx, std::span<const int> degrees,
                  int oct_min, int oct_max) {
     const int degree = draw_pick(rng, degrees);

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/sound_units.hpp"
 #include "generators/common/lcg.hpp"
 
 namespace tovra::poly {
@@ -34,8 +35,6 @@ inline constexpr int NUM_BUFFERS = 200;   // tonal buffers per bank
 inline constexpr int NUM_LOW = 20;        // of these, rendered two octaves down
 inline constexpr int DURATION_SEC = 3;    // length of a tonal buffer
 inline constexpr int D = DURATION_SEC;    // the same, as archetypes read it for envelopes and event times
-inline constexpr int SR = 44100;          // sample rate of the bank, Hz
-inline constexpr double TAU = 6.283185307179586;  // one turn in radians, 2 pi
 inline constexpr int DEFAULT_ROOT = 50;   // MIDI root note of an ordinary buffer
 
 // --- Musical modes ---------------------------------------------------------------
@@ -76,9 +75,6 @@ MusicalContext pick_mode(std::size_t mode_index = USER_MODE_INDEX, int root = DE
 
 // --- Pitch -------------------------------------------------------------------------
 
-// Frequency in Hz of MIDI note m: 440 * 2^((m - 69) / 12).
-double midi_to_freq(double m);
-
 // A random pitch over the context's root: a degree of `degrees` (index pick,
 // first draw) in an octave from oct_min to oct_max (second draw; a draw of
 // exactly 1.0 gives oct_max + 1, as the range formula says). Two draws, degree
@@ -99,8 +95,9 @@ std::int64_t trunc_int(double x);
 
 // One draw used as an index into a list of `count` entries: floor(draw * count),
 // with a draw of exactly 1.0 giving the last index instead of one past the end.
-// Every index pick from a list goes through here. Throws std::out_of_range when
-// count is 0 (the draw is taken first).
+// Every index pick from a list goes through here (the shuffles, whose index
+// of a draw of 1.0 is valid after their first step, follow shuffle_from_end).
+// Throws std::out_of_range when count is 0 (the draw is taken first).
 std::size_t draw_index(DrawSource& rng, std::size_t count);
 
 // The entry of `list` at draw_index(rng, list.size()). One draw.

@@ -9,7 +9,11 @@ namespace tovra::poly {
 
 void shuffle_from_end(std::span<std::size_t> list, DrawSource& rng) {
     for (std::size_t i = list.size(); i-- > 1;) {
-        const std::size_t j = draw_index(rng, i + 1);
+        const double u = rng();  // in [0, 1]
+        // j = int(u * (i + 1)). A draw of exactly 1.0 gives i + 1: one past the
+        // end at the first step, where it takes the last index instead; at any
+        // later step a valid index, already placed, that trades places with i.
+        const auto j = std::min(static_cast<std::size_t>(u * static_cast<double>(i + 1)), list.size() - 1);
         std::swap(list[i], list[j]);
     }
 }

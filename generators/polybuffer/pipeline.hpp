@@ -16,13 +16,18 @@ namespace tovra::poly {
 // (whole shares first, the remainder one each from the first entry on), then
 // shuffles the list with a Fisher-Yates shuffle from the end, one draw per step
 // (max(0, num_buffers - 1) draws). Returns indexes into `entries`. A draw of
-// exactly 1.0 takes the last index of its step's range. Throws
+// exactly 1.0 gives j = i + 1 (see shuffle_from_end). Throws
 // std::invalid_argument when the weights add up to 0 (or a weight is negative)
 // while buffers are asked for.
 std::vector<std::size_t> build_assignments(int num_buffers, std::span<const GeneratorEntry> entries,
                                            DrawSource& rng);
 
-// The shuffle of build_assignments on any list of indexes.
+// The shuffle of build_assignments on any list of indexes (the bank's pool of
+// buffer numbers too): for i from the last index down to 1, j = int(draw *
+// (i + 1)), then list[i] and list[j] trade places; one draw per step. A draw of
+// exactly 1.0 gives j = i + 1: at the first step that is past the end and is
+// taken as the last index (nothing moves); at a later step it is a valid,
+// already placed index, and the two trade places like any others.
 void shuffle_from_end(std::span<std::size_t> list, DrawSource& rng);
 
 // Keeps one window of 30 to 180 ms inside the first second and silences the

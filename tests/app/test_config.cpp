@@ -1,4 +1,3 @@
-#include "app/config.hpp"
 #include "app/data_folders.hpp"
 
 #include <gtest/gtest.h>
@@ -11,21 +10,6 @@ namespace fs = std::filesystem;
 
 namespace tovra {
 namespace {
-
-TEST(Config, DerivedCountsAndReverbAverage) {
-    EXPECT_EQ(DRUNK_STEP_SMP, 26460);
-    EXPECT_EQ(SAMPLE_DUR_SMP, 132300);
-    EXPECT_EQ(MIN_LOOP_DUR_SMP, 2205);
-    EXPECT_EQ(MAX_LOOP_DUR_SMP, 88200);
-    EXPECT_EQ(LOOP_XF_SMP, 441);
-    EXPECT_EQ(RVB_BASE_AVG, 0.8175);
-}
-
-TEST(Config, ApplyOrderIsTheKindsWithoutReverse) {
-    for (FxKind k : FX_APPLY_ORDER) EXPECT_NE(k, FxKind::REV);
-    EXPECT_EQ(fx_code(FX_APPLY_ORDER.front()), "LPF");
-    EXPECT_EQ(fx_code(FX_APPLY_ORDER.back()), "RVB");
-}
 
 class DataFoldersTest : public ::testing::Test {
 protected:

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
@@ -32,6 +34,20 @@ TEST(Rng, ShuffleIsAPermutation) {
     std::sort(sorted.begin(), sorted.end());
     for (int i = 0; i < 50; ++i) EXPECT_EQ(sorted[i], i);
     EXPECT_FALSE(std::is_sorted(v.begin(), v.end()));
+}
+
+TEST(ClockSeed, IsTheLowBitsOfTheWallClockInMilliseconds) {
+    const auto now_ms = [] {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::system_clock::now().time_since_epoch())
+                                              .count());
+    };
+    const std::uint64_t before = now_ms();
+    const std::uint32_t seed = clock_seed();
+    const std::uint64_t after = now_ms();
+    // Modulo 2^32 the seed lies between the two readings (a wrap in between included).
+    const std::uint32_t low = static_cast<std::uint32_t>(before);
+    EXPECT_LE(static_cast<std::uint32_t>(seed - low), static_cast<std::uint32_t>(after - before));
 }
 
 }  // namespace

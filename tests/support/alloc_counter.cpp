@@ -6,6 +6,7 @@
 namespace {
 thread_local bool t_counting = false;
 thread_local std::size_t t_allocations = 0;
+thread_local std::size_t t_frees = 0;
 
 void* counted_alloc(std::size_t size, std::size_t align) {
     if (t_counting) ++t_allocations;
@@ -14,6 +15,11 @@ void* counted_alloc(std::size_t size, std::size_t align) {
                                                  : std::malloc(size);
     if (p == nullptr) throw std::bad_alloc();
     return p;
+}
+void counted_free(void* p) noexcept {
+    if (p == nullptr) return;
+    if (t_counting) ++t_frees;
+    std::free(p);
 }
 }  // namespace
 
@@ -27,19 +33,24 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     try { return counted_alloc(size, alignof(std::max_align_t)); } catch (...) { return nullptr; }
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { counted_free(p); }
+void operator delete[](void* p) noexcept { counted_free(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { counted_free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { counted_free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { counted_free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_free(p); }
 
 namespace tovra::testing {
 
-CountAllocations::CountAllocations() : start_(t_allocations), was_counting_(t_counting) { t_counting = true; }
+CountAllocations::CountAllocations() : start_(t_allocations), frees_start_(t_frees), was_counting_(t_counting) {
+    t_counting = true;
+}
 CountAllocations::~CountAllocations() { t_counting = was_counting_; }
 std::size_t CountAllocations::count() const { return t_allocations - start_; }
+std::size_t CountAllocations::frees() const { return t_frees - frees_start_; }
 
 }  // namespace tovra::testing

@@ -19,5 +19,21 @@ TEST(CountAllocations, SeesThisThreadsAllocationsOnly) {
     EXPECT_LE(after_thread, 2u);
 }
 
+TEST(CountAllocations, SeesThisThreadsFreesOnlyWhoeverAllocated) {
+    auto made_here = std::make_unique<int>(1);
+    int* made_elsewhere = nullptr;
+    std::thread([&made_elsewhere] { made_elsewhere = new int(2); }).join();
+
+    CountAllocations guard;
+    std::thread([] { auto p = std::make_unique<int>(3); }).join();  // that thread's own free
+    const std::size_t after_thread = guard.frees();
+    made_here.reset();
+    delete made_elsewhere;  // allocated by another thread, freed by this one
+    int* none = nullptr;
+    delete none;  // freeing nothing is no free
+    EXPECT_EQ(guard.frees(), after_thread + 2);
+    EXPECT_LE(after_thread, 2u);  // what starting and joining the thread itself freed here
+}
+
 }  // namespace
 }  // namespace tovra::testing

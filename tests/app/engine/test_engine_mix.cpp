@@ -4,62 +4,62 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <memory>
 #include <vector>
 
-#include "app/denormals.hpp"
-#include "app/soft_clipper.hpp"
+#include "audio/denormals.hpp"
+#include "audio/soft_clipper.hpp"
 #include "audio/tube_warmth.hpp"
 #include "tests/app/engine/engine_fixtures.hpp"
 
 namespace tovra::testing {
 namespace {
 
+// An engine without its loader thread whose one player loops a constant
+// `level` on sixteenth notes.
+struct OneDcPlayer {
+    EngineDirs dirs;
+    std::filesystem::path file;
+    FakeEngine e;
+    explicit OneDcPlayer(float level)
+        : file(write_dc(dirs.out("1a.wav"), 50000, level)), e(dirs.folders(), quiet_options()) {
+        Rng ui(1);
+        e->create_player(file, ui);
+        e->set_player_clock_div(0, 16);
+    }
+};
+
 TEST(EngineMix, OnePlayerThroughWarmthVolumeAndClipper) {
     // With the crusher and the injector at 0, a block is the player's own
-    // render, warmed, scaled by the master volume and clipped.
-    EngineDirs dirs;
-    const auto file = write_dc(dirs.out("1a.wav"), 50000, 0.5f);
-    FakeEngine e(dirs.folders(), quiet_options());
-    Rng ui(1), twin_rng(9);
-    e->create_player(file, ui);
-    e->set_player_clock_div(0, 16);
-    Player twin(twin_rng);
-    ASSERT_TRUE(twin.load_file(file, twin_rng));
-    twin.set_clock_div(16);
-    TubeWarmth warmth;
+    // render, warmed, scaled by the master volume (left out at 1) and clipped.
+    const struct {
+        double volume;
+        float level;
+        float heard;  // the fifth block still holds at least this much
+    } cases[] = {{Engine::MASTER_VOLUME_DEFAULT, 0.5f, 0.1f}, {1.0, 0.25f, 0.04f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.volume);
+        OneDcPlayer one(c.level);
+        FakeEngine& e = one.e;
+        e->set_master_volume(c.volume);
+        Rng twin_rng(9);
+        Player twin(twin_rng);
+        ASSERT_TRUE(twin.load_file(one.file, twin_rng));
+        twin.set_clock_div(16);
+        TubeWarmth warmth;
 
-    ASSERT_TRUE(e->start());
-    for (int k = 0; k < 4; ++k) {
-        const auto out = e.block();
-        std::vector<float> expected(2 * BLOCK_SIZE);
-        twin.render(expected.data(), BLOCK_SIZE, 1.0, 0.0, twin_rng);
-        warmth.process(expected.data(), BLOCK_SIZE);
-        for (float& v : expected) v = soft_clip(v * 2.5f);
-        ASSERT_EQ(out, expected) << "block " << k;
+        ASSERT_TRUE(e->start());
+        for (int k = 0; k < 4; ++k) {
+            const auto out = e.block();
+            std::vector<float> expected(2 * BLOCK_SIZE);
+            twin.render(expected.data(), BLOCK_SIZE, 1.0, 0.0, twin_rng);
+            warmth.process(expected.data(), BLOCK_SIZE);
+            for (float& v : expected) v = soft_clip(c.volume == 1.0 ? v : v * static_cast<float>(c.volume));
+            ASSERT_EQ(out, expected) << "block " << k;
+        }
+        EXPECT_GT(std::fabs(e.block()[0]), c.heard);
     }
-    EXPECT_GT(std::fabs(e.block()[0]), 0.1f);
-}
-
-TEST(EngineMix, MasterVolumeOfOneIsLeftOut) {
-    EngineDirs dirs;
-    const auto file = write_dc(dirs.out("1a.wav"), 50000, 0.25f);
-    FakeEngine e(dirs.folders(), quiet_options());
-    Rng ui(1), twin_rng(9);
-    e->create_player(file, ui);
-    e->set_player_clock_div(0, 16);
-    e->set_master_volume(1.0);
-    Player twin(twin_rng);
-    ASSERT_TRUE(twin.load_file(file, twin_rng));
-    twin.set_clock_div(16);
-    TubeWarmth warmth;
-    ASSERT_TRUE(e->start());
-    const auto out = e.block();
-    std::vector<float> expected(2 * BLOCK_SIZE);
-    twin.render(expected.data(), BLOCK_SIZE, 1.0, 0.0, twin_rng);
-    warmth.process(expected.data(), BLOCK_SIZE);
-    for (float& v : expected) v = soft_clip(v);
-    EXPECT_EQ(out, expected);
 }
 
 TEST(EngineMix, BelowTheAudibleLevelTheSkipVoiceNeitherSoundsNorAdvances) {
@@ -110,12 +110,8 @@ TEST(EngineMix, TheSkipLayerIsScaledByItsLevel) {
 }
 
 TEST(EngineMix, DenormalsAreFlushedInsideTheBlockOnly) {
-    EngineDirs dirs;
-    const auto file = write_dc(dirs.out("1a.wav"), 50000, 0.5f);
-    FakeEngine e(dirs.folders(), quiet_options());
-    Rng ui(1);
-    e->create_player(file, ui);
-    e->set_player_clock_div(0, 16);
+    OneDcPlayer one(0.5f);
+    FakeEngine& e = one.e;
     e->set_master_volume(1e-40);  // a denormal gain in float
     ASSERT_TRUE(e->start());
     for (float v : e.block()) ASSERT_EQ(v, 0.0f);
@@ -162,13 +158,29 @@ TEST(EngineMix, APlayerRemovedDuringABlockIsHeardToItsEndAndFreedOffTheAudioThre
     EXPECT_TRUE(removed.expired()) << "freed by the next reclaim on the UI side";
 }
 
+TEST(EngineMix, AProbeThatThrowsSilencesItsPassAndNothingElseOfIt) {
+    OneDcPlayer one(0.5f), twin(0.5f);
+    ASSERT_TRUE(one.e->start());
+    ASSERT_TRUE(twin.e->start());
+    bool thrown = false;
+    one.e->set_snapshot_probe([&] {
+        if (thrown) return;
+        thrown = true;
+        throw std::runtime_error("probe failed");
+    });
+    EXPECT_EQ(one.e.block(), std::vector<float>(2 * BLOCK_SIZE, 0.0f));
+    EXPECT_EQ(one.e->clock_counter(), 0) << "the clock did not move";
+    EXPECT_TRUE(one.e->running());
+    // The next pass is the first one the player really plays.
+    const auto heard = one.e.block();
+    EXPECT_EQ(heard, twin.e.block());
+    EXPECT_NE(heard[0], 0.0f);
+    EXPECT_EQ(one.e->clock_counter(), static_cast<long long>(BLOCK_SIZE));
+}
+
 TEST(EngineMix, LongBlocksAndEmptyBlocks) {
-    EngineDirs dirs;
-    const auto file = write_dc(dirs.out("1a.wav"), 50000, 0.5f);
-    FakeEngine e(dirs.folders(), quiet_options());
-    Rng ui(1);
-    e->create_player(file, ui);
-    e->set_player_clock_div(0, 16);
+    OneDcPlayer one(0.5f);
+    FakeEngine& e = one.e;
     ASSERT_TRUE(e->start());
     e.block(0);
     EXPECT_EQ(e->clock_counter(), 0);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -308,6 +309,100 @@ TEST_F(EnginePlayers, QueueOnlyPlayersWithAutoChange) {
     const long long before = loads(0);
     EXPECT_EQ(e->serve_next_file_change(), FileChange::Served);
     EXPECT_EQ(loads(0), before + 1);
+}
+
+// ---------------------------------------------------------------- loading a given file
+
+// A gate a path load waits at before it looks its player up, so that a test
+// can change the list in between.
+struct Gate {
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    void arm(Engine& engine) {
+        engine.set_path_load_probe([f = opened] { f.wait(); });
+    }
+};
+
+TEST_F(EnginePlayers, ALoadedPathReplacesThePlayersSampleAndKeepsItsPan) {
+    add(2);
+    const fs::path short_file = write_dc(dirs.out("3a.wav"), 20000, 0.25f);
+    e->set_player_pan(1, -0.5);
+    const auto first = e->player_at(0), second = e->player_at(1);
+    ::testing::internal::CaptureStdout();
+    e->load_path_to_player(1, short_file);
+    e->wait_for_path_loads();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(second->sample_len(), 20000);
+    EXPECT_EQ(second->sample()->left(100), 0.25f);
+    EXPECT_EQ(second->load_count(), 2);
+    EXPECT_EQ(second->pan(), -0.5);
+    EXPECT_EQ(first->sample_len(), SAMPLE_DUR_SMP) << "the other player keeps its file";
+    EXPECT_EQ(first->load_count(), 1);
+}
+
+TEST_F(EnginePlayers, APathLoadOutsideTheListDoesNothing) {
+    add(2);
+    ::testing::internal::CaptureStdout();
+    for (const long long idx : {2LL, 5LL, -1LL}) e->load_path_to_player(idx, other);
+    e->wait_for_path_loads();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(loads(0), 1);
+    EXPECT_EQ(loads(1), 1);
+}
+
+TEST_F(EnginePlayers, APathLoadServesWhoeverHoldsTheIndexWhenItRuns) {
+    add(3);  // A, B, C
+    const fs::path short_file = write_dc(dirs.out("3a.wav"), 20000, 0.25f);
+    const auto b = e->player_at(1), c = e->player_at(2);
+    Gate gate;
+    gate.arm(*e);
+    e->load_path_to_player(1, short_file);
+    e->remove_player(0);  // B at 0, C at 1
+    gate.open.set_value();
+    e->wait_for_path_loads();
+    EXPECT_EQ(c->sample_len(), 20000) << "index 1 names C by the time the load runs";
+    EXPECT_EQ(b->load_count(), 1);
+}
+
+TEST_F(EnginePlayers, APathLoadWhosePlayerIsGoneSaysSoAndAFailedFileIsThePlayersToReport) {
+    add(2);
+    Gate gate;
+    gate.arm(*e);
+    ::testing::internal::CaptureStdout();
+    e->load_path_to_player(1, other);
+    e->remove_player(0);  // only one player is left: index 1 is past the end
+    gate.open.set_value();
+    e->wait_for_path_loads();
+    std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "[load_path] errore: player index 1 out of range\n");
+
+    e->set_path_load_probe({});
+    ::testing::internal::CaptureStdout();
+    e->load_path_to_player(0, dirs.out("missing.wav"));
+    e->wait_for_path_loads();
+    printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("[loader] errore: ", 0), 0u) << printed;
+    EXPECT_EQ(printed.find("[load_path]"), std::string::npos) << printed;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    EXPECT_EQ(loads(0), 1);
+}
+
+TEST(EnginePathLoads, TheEngineWaitsForAPathLoadBeforeItGoes) {
+    EngineDirs dirs;
+    const auto file = write_tonal(dirs.out("1a.wav"));
+    const auto second_file = write_dc(dirs.out("2a.wav"), 20000, 0.25f);
+    std::shared_ptr<Player> p;
+    {
+        FakeEngine e(dirs.folders(), quiet_options());
+        Rng ui(1);
+        e->create_player(file, ui);
+        p = e->player_at(0);
+        Gate gate;
+        gate.arm(*e);
+        e->load_path_to_player(0, second_file);
+        gate.open.set_value();
+    }  // the engine's end joins the load
+    EXPECT_EQ(p->sample_len(), 20000);
 }
 
 TEST(EngineLoader, TheLoaderThreadLoadsARandomFile) {

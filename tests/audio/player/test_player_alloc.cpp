@@ -1,6 +1,6 @@
-// The audio thread's work on a player allocates nothing: rendering with every
-// effect (granular renewals included), the drunk-walk step, and a block right
-// after a file load.
+// The audio thread's work on a player allocates and frees nothing: rendering
+// with every effect (granular renewals included), the drunk-walk step, and a
+// block right after a file load.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace tovra {
 namespace {
 
-TEST(PlayerAudioThread, RenderWithAllEffectsAndDrunkStepsAllocateNothing) {
+TEST(PlayerAudioThread, RenderWithAllEffectsAndDrunkStepsAllocateAndFreeNothing) {
     testing::TempFolder dir;
     Rng ui(1), audio(2);
     auto p = testing::loaded_player(dir, testing::ramp(132300), ui);
@@ -32,6 +32,7 @@ TEST(PlayerAudioThread, RenderWithAllEffectsAndDrunkStepsAllocateNothing) {
         p->render(buf.data(), BLOCK_SIZE, 1.3, 0.7, audio);
     }
     EXPECT_EQ(count.count(), 0u);
+    EXPECT_EQ(count.frees(), 0u);
     EXPECT_GT(p->effects().granular_xfade(), 0.0);  // renewals did happen (400 > 60 blocks)
     EXPECT_NE(buf[0], 0.0f);
 }

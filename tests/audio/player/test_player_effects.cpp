@@ -98,8 +98,10 @@ TEST(PlayerEffects, BandpassBankPassesItsCentreAtFiveTimesTheLevel) {
     PlayerEffects fx(bank(200, 1000, 6000));
     const std::size_t frames = 44100;
     std::vector<float> sine(2 * frames);
-    for (std::size_t i = 0; i < frames; ++i)
-        sine[2 * i] = sine[2 * i + 1] = static_cast<float>(0.1 * std::sin(2 * kPi * 1000.0 * i / 44100.0));
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i);
+        sine[2 * i] = sine[2 * i + 1] = static_cast<float>(0.1 * std::sin(2 * kPi * 1000.0 * t / 44100.0));
+    }
     const auto out = in_blocks(sine, 256, [&](float* b, std::size_t n) { fx.bandpass(b, n); });
     float peak = 0.0f;
     for (std::size_t i = frames / 2; i < frames; ++i) peak = std::max(peak, std::abs(out[2 * i]));
@@ -108,8 +110,10 @@ TEST(PlayerEffects, BandpassBankPassesItsCentreAtFiveTimesTheLevel) {
     // Far from every centre the bank attenuates.
     PlayerEffects fx2(bank(200, 1000, 6000));
     std::vector<float> high(2 * frames);
-    for (std::size_t i = 0; i < frames; ++i)
-        high[2 * i] = high[2 * i + 1] = static_cast<float>(0.1 * std::sin(2 * kPi * 15000.0 * i / 44100.0));
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i);
+        high[2 * i] = high[2 * i + 1] = static_cast<float>(0.1 * std::sin(2 * kPi * 15000.0 * t / 44100.0));
+    }
     const auto out2 = in_blocks(high, 256, [&](float* b, std::size_t n) { fx2.bandpass(b, n); });
     float peak2 = 0.0f;
     for (std::size_t i = frames / 2; i < frames; ++i) peak2 = std::max(peak2, std::abs(out2[2 * i]));
@@ -125,8 +129,8 @@ TEST(PlayerEffects, RecursiveStateCarriesAcrossBlocks) {
                       &PlayerEffects::delay, &PlayerEffects::reverb}) {
         auto whole = fresh_effects();
         auto split = fresh_effects();
-        const auto a = in_blocks(noise, 1024, [&](float* b, std::size_t n) { ((*whole).*step)(b, n); });
-        const auto b = in_blocks(noise, 256, [&](float* b, std::size_t n) { ((*split).*step)(b, n); });
+        const auto a = in_blocks(noise, 1024, [&](float* block, std::size_t n) { ((*whole).*step)(block, n); });
+        const auto b = in_blocks(noise, 256, [&](float* block, std::size_t n) { ((*split).*step)(block, n); });
         if (step == &PlayerEffects::bandpass) {
             // The band-pass state rests in single precision between blocks.
             for (std::size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-6) << i;

@@ -38,18 +38,24 @@ Snapshot snapshot(const Player& p) {
             p.load_count(), p.position(), p.pan(),        p.pan_l(),   p.pan_r(),    p.bandpass_design()};
 }
 
-TEST(PlayerLoad, ANewPlayerIsSilentAndCentred) {
-    Rng rng(1);
-    Player p(rng);
-    EXPECT_FALSE(p.has_sample());
-    EXPECT_EQ(p.sample_len(), 132300);
-    EXPECT_EQ(p.sample()->frames(), 132300u);
+// A player's loop window, position and pan as they stand before any walk,
+// setter or random load has moved them.
+void expect_first_loop_and_centred_pan(const Player& p) {
     EXPECT_EQ(p.loop_in(), 0);
     EXPECT_EQ(p.loop_dur(), 88200);
     EXPECT_EQ(p.loop_out(), 88200);
     EXPECT_EQ(p.position(), 0.0);
     EXPECT_EQ(p.pan(), 0.0);
     EXPECT_EQ(p.pan_l(), kCentre);
+}
+
+TEST(PlayerLoad, ANewPlayerIsSilentAndCentred) {
+    Rng rng(1);
+    Player p(rng);
+    EXPECT_FALSE(p.has_sample());
+    EXPECT_EQ(p.sample_len(), 132300);
+    EXPECT_EQ(p.sample()->frames(), 132300u);
+    expect_first_loop_and_centred_pan(p);
     EXPECT_EQ(p.pan_r(), std::sin(std::numbers::pi / 4.0));
     EXPECT_EQ(p.gain(), 1.0);
     EXPECT_EQ(p.clock_div(), 0);
@@ -81,12 +87,7 @@ TEST(PlayerLoad, AFileThatFitsTheLoopChangesNothingButTheSample) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(p.has_sample());
     EXPECT_EQ(p.sample_len(), 132300);
-    EXPECT_EQ(p.loop_in(), 0);
-    EXPECT_EQ(p.loop_dur(), 88200);
-    EXPECT_EQ(p.loop_out(), 88200);
-    EXPECT_EQ(p.position(), 0.0);
-    EXPECT_EQ(p.pan(), 0.0);
-    EXPECT_EQ(p.pan_l(), kCentre);
+    expect_first_loop_and_centred_pan(p);
     EXPECT_EQ(p.load_count(), 1);
     EXPECT_EQ(p.sample()->left(1000), p.sample()->right(1000));
 }

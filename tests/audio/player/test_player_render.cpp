@@ -103,7 +103,7 @@ TEST(PlayerDrunkWalk, StepsMatchTheClampedWalkAndStayInsideTheSample) {
         ASSERT_EQ(p->loop_out(), want_in + want_dur) << step;
         ASSERT_LE(p->loop_out(), len);
         ASSERT_LE(p->loop_dur(), std::max(2205LL, ceiling));
-        const bool inside = pos0 >= want_in && pos0 < want_in + want_dur;
+        const bool inside = pos0 >= static_cast<double>(want_in) && pos0 < static_cast<double>(want_in + want_dur);
         ASSERT_EQ(p->position(), inside ? pos0 : static_cast<double>(want_in)) << step;
         hit_floor |= in0 + d_in < 0;
         hit_ceiling |= in0 + d_in > len - 2205;

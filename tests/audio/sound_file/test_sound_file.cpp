@@ -6,6 +6,8 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "tests/audio/sound_fixtures.hpp"
 
@@ -123,8 +125,46 @@ TEST(SoundFile, AHugeDeclaredLengthIsRefusedBeforeReading) {
 }
 
 TEST(SoundFile, SuffixesAreMatchedWithoutCase) {
-    for (const char* ok : {"a.wav", "b.WAV", "c.aif", "d.AIFF", "e.flac"}) EXPECT_TRUE(has_sound_suffix(ok)) << ok;
-    for (const char* no : {"a.mp3", "wav", "b.wav.txt", ".archetypes.json"}) EXPECT_FALSE(has_sound_suffix(no)) << no;
+    for (const char* ok : {"a.wav", "b.WAV", "c.aif", "d.AIFF", "e.flac", "..wav"}) {
+        EXPECT_TRUE(has_sound_suffix(ok)) << ok;
+    }
+    for (const char* no : {"a.mp3", "wav", "b.wav.txt", ".archetypes.json", ".wav", "w.aifc", "end."}) {
+        EXPECT_FALSE(has_sound_suffix(no)) << no;
+    }
+}
+
+// The one listing of every sound folder: which entries count, in which order,
+// and what a folder that is missing or cannot be listed gives.
+TEST(SoundFolder, ListsEntriesWithASoundSuffixInEitherOrder) {
+    TempFolder dir;
+    for (const char* name : {"9a.wav", "10a.wav", "B.WAV", "c.Flac", "notes.txt", "take.wav.bak", ".wav", "end."}) {
+        std::ofstream(dir / name) << "x";
+    }
+    fs::create_directory(dir / "dir.aiff");  // entries are not tested for being files
+
+    std::vector<std::string> listed;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) {
+        if (has_sound_suffix(e.path().filename())) listed.push_back(e.path().filename().string());
+    }
+    std::vector<std::string> as_listed;
+    for (const fs::path& p : list_sound_files(dir.path(), SoundFileOrder::AsListed)) {
+        EXPECT_EQ(p.parent_path(), dir.path());
+        as_listed.push_back(p.filename().string());
+    }
+    EXPECT_EQ(as_listed, listed);
+
+    std::vector<std::string> by_name;
+    for (const fs::path& p : list_sound_files(dir.path(), SoundFileOrder::ByName)) {
+        by_name.push_back(p.filename().string());
+    }
+    EXPECT_EQ(by_name, (std::vector<std::string>{"10a.wav", "9a.wav", "B.WAV", "c.Flac", "dir.aiff"}));
+}
+
+TEST(SoundFolder, AMissingFolderIsEmptyAndAFileInItsPlaceThrows) {
+    TempFolder dir;
+    EXPECT_TRUE(list_sound_files(dir / "nowhere", SoundFileOrder::ByName).empty());
+    std::ofstream(dir / "plain.wav") << "x";
+    EXPECT_THROW(list_sound_files(dir / "plain.wav", SoundFileOrder::AsListed), fs::filesystem_error);
 }
 
 }  // namespace

@@ -12,16 +12,6 @@
 namespace tovra {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-std::vector<float> noise_block(std::size_t frames, std::uint64_t seed) {
-    Rng rng(seed);
-    std::vector<float> v(frames * 2);
-    for (float& s : v) s = static_cast<float>(rng.uniform(-0.9, 0.9));
-    return v;
-}
-
 TEST(BitCrusher, CoefficientsFollowTheAmount) {
     struct Row {
         double amount, bits, step, step_tol, d_amp, fc, R;
@@ -46,7 +36,7 @@ TEST(BitCrusher, CoefficientsFollowTheAmount) {
     }
 }
 
-TEST(BitCrusher, DefaultsAndSetterClamp) {
+TEST(BitCrusher, Defaults) {
     BitCrusher bc;
     EXPECT_EQ(bc.amount(), 0.0);
     EXPECT_EQ(bc.samplerate(), 44100.0);
@@ -55,36 +45,6 @@ TEST(BitCrusher, DefaultsAndSetterClamp) {
     EXPECT_EQ(bc.dither_peak(), 0.05);
     EXPECT_EQ(bc.hp_fc_max(), 60.0);
     EXPECT_EQ(bc.hp_x1().size(), 2u);
-    const struct {
-        double in, stored;
-    } table[] = {{0.3, 0.3}, {2.0, 1.0}, {-1.0, 0.0}, {kNaN, 1.0}, {kInf, 1.0}, {-kInf, 0.0}, {1.0, 1.0}};
-    for (const auto& t : table) {
-        bc.set_amount(t.in);
-        EXPECT_EQ(bc.amount(), t.stored) << t.in;
-    }
-}
-
-TEST(BitCrusher, AmountZeroLeavesBlockStateAndGeneratorUntouched) {
-    BitCrusher bc;
-    Rng rng(1);
-    std::vector<float> warm = noise_block(64, 2);
-    bc.set_amount(0.5);
-    bc.process(warm.data(), 64, rng);  // leaves a nonzero filter state behind
-    const std::vector<double> x1(bc.hp_x1().begin(), bc.hp_x1().end());
-    const std::vector<double> y1(bc.hp_y1().begin(), bc.hp_y1().end());
-    ASSERT_NE(y1[0], 0.0);
-
-    for (const double off : {0.0, -3.0}) {
-        bc.set_amount(off);
-        const std::vector<float> in = noise_block(256, 3);
-        std::vector<float> buf = in;
-        const Rng before = rng;
-        bc.process(buf.data(), 256, rng);
-        EXPECT_EQ(std::memcmp(buf.data(), in.data(), in.size() * sizeof(float)), 0);
-        EXPECT_EQ(testing::draws_between(before, rng), 0);
-        EXPECT_EQ(std::vector<double>(bc.hp_x1().begin(), bc.hp_x1().end()), x1);
-        EXPECT_EQ(std::vector<double>(bc.hp_y1().begin(), bc.hp_y1().end()), y1);
-    }
 }
 
 TEST(BitCrusher, ZerosStayZeroWhereTheDitherIsBelowHalfAStep) {
@@ -144,46 +104,6 @@ TEST(BitCrusher, QuantiserLevelsDoNotDependOnTheDither) {
         ASSERT_EQ(bc.hp_x1()[0], 4.0 / 3.0);
         ASSERT_EQ(bc.hp_x1()[1], -2.0 / 3.0);
     }
-}
-
-TEST(BitCrusher, TheFilterResumesWhereItStoppedAfterAPauseAtZero) {
-    const std::vector<float> a = noise_block(256, 7), b = noise_block(256, 8);
-    BitCrusher paused, straight;
-    Rng rng_paused(9), rng_straight(9);
-    paused.set_amount(0.5);
-    straight.set_amount(0.5);
-    std::vector<float> pa = a, sa = a;
-    paused.process(pa.data(), 256, rng_paused);
-    straight.process(sa.data(), 256, rng_straight);
-
-    paused.set_amount(0.0);
-    for (int i = 0; i < 3; ++i) {
-        std::vector<float> quiet = noise_block(256, 10 + i);
-        paused.process(quiet.data(), 256, rng_paused);
-    }
-    paused.set_amount(0.5);
-    std::vector<float> pb = b, sb = b;
-    paused.process(pb.data(), 256, rng_paused);
-    straight.process(sb.data(), 256, rng_straight);
-    EXPECT_EQ(pb, sb);
-}
-
-TEST(BitCrusher, NonFiniteSamplesEnterAsSilence) {
-    std::vector<float> bad = noise_block(256, 11), clean = bad;
-    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity()};
-    for (std::size_t i = 0; i < 3; ++i) {
-        bad[10 + 7 * i] = specials[i];
-        clean[10 + 7 * i] = 0.0f;
-    }
-    BitCrusher with_bad, with_clean;
-    with_bad.set_amount(0.3);
-    with_clean.set_amount(0.3);
-    Rng r1(12), r2(12);
-    with_bad.process(bad.data(), 256, r1);
-    with_clean.process(clean.data(), 256, r2);
-    EXPECT_EQ(bad, clean);
-    for (double s : with_bad.hp_y1()) EXPECT_TRUE(std::isfinite(s));
 }
 
 }  // namespace

@@ -55,14 +55,14 @@ struct SoundFolder {
 
 TEST(MicroSampler, LoadsSoundFilesAsTheyAreInPathOrderAndReportsTheBadOnes) {
     TempFolder dir;
-    write_constant(dir / ".wav", 3, 0.5f);  // the name ends with a sound suffix: loaded here
     write_sound(dir / "a.WAV", {0.1f, 0.2f, 0.3f, 0.4f}, 2, 44100);
     write_constant(dir / "b.aif", 4, 0.25f);
     std::ofstream(dir / "bad.wav") << "not a sound at all";
     fs::create_directory(dir / "dir.flac");
     write_constant(dir / "slow.wav", 13230, 0.75f, 22050);  // played as it is: no resampling
     write_sound(dir / "wide.aiff", {1, 2, 3, 4, 5, 6}, 3, 48000, SF_FORMAT_AIFF | SF_FORMAT_FLOAT);
-    for (const char* other : {"z.mp3", "w.ogg", "notes.txt"}) write_constant(dir / other, 3, 0.5f);
+    // A name that is only a suffix has none, as in every sound folder.
+    for (const char* other : {".wav", "z.mp3", "w.ogg", "notes.txt"}) write_constant(dir / other, 3, 0.5f);
 
     std::string out;
     const auto voice = load_quietly(dir.path(), &out);
@@ -76,17 +76,15 @@ TEST(MicroSampler, LoadsSoundFilesAsTheyAreInPathOrderAndReportsTheBadOnes) {
     }
 
     const auto& s = voice->samples();
-    ASSERT_EQ(s.size(), 5u);
-    EXPECT_EQ(s[0].frames(), 3u);
-    EXPECT_EQ(s[0].right(2), 0.5f);
-    EXPECT_EQ(s[1].left(1), 0.3f);
-    EXPECT_EQ(s[1].right(1), 0.4f);
-    EXPECT_EQ(s[2].right(3), 0.25f);
-    EXPECT_EQ(s[3].frames(), 13230u);
-    EXPECT_EQ(s[3].right(13229), 0.75f);
-    ASSERT_EQ(s[4].frames(), 2u);
-    EXPECT_EQ(s[4].left(1), 4.0f);
-    EXPECT_EQ(s[4].right(1), 5.0f);
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(s[0].left(1), 0.3f);
+    EXPECT_EQ(s[0].right(1), 0.4f);
+    EXPECT_EQ(s[1].right(3), 0.25f);
+    EXPECT_EQ(s[2].frames(), 13230u);
+    EXPECT_EQ(s[2].right(13229), 0.75f);
+    ASSERT_EQ(s[3].frames(), 2u);
+    EXPECT_EQ(s[3].left(1), 4.0f);
+    EXPECT_EQ(s[3].right(1), 5.0f);
 
     EXPECT_EQ(voice->samplerate(), 44100);
     EXPECT_EQ(voice->channels(), 2);
@@ -102,7 +100,9 @@ TEST(MicroSampler, LoadsSoundFilesAsTheyAreInPathOrderAndReportsTheBadOnes) {
 
 TEST(MicroSampler, PathOrderIsCharacterOrder) {
     TempFolder dir;
-    for (const int i : {1, 10, 19, 100, 109}) write_constant(dir / (std::to_string(i) + "mc.wav"), 1, i / 128.0f);
+    for (const int i : {1, 10, 19, 100, 109}) {
+        write_constant(dir / (std::to_string(i) + "mc.wav"), 1, static_cast<float>(i) / 128.0f);
+    }
     const auto voice = load_quietly(dir.path());
     std::vector<int> order;
     for (const Sample& s : voice->samples()) order.push_back(static_cast<int>(std::lround(s.left(0) * 128.0f)));

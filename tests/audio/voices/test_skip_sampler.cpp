@@ -96,7 +96,9 @@ TEST(SkipSampler, LoadsSoundFilesInNameOrderAndReportsTheBadOnes) {
 
 TEST(SkipSampler, NameOrderIsCharacterOrder) {
     TempFolder dir;
-    for (const int i : {1, 9, 10, 19, 100}) write_constant(dir / (std::to_string(i) + "sk.wav"), 1, i / 128.0f);
+    for (const int i : {1, 9, 10, 19, 100}) {
+        write_constant(dir / (std::to_string(i) + "sk.wav"), 1, static_cast<float>(i) / 128.0f);
+    }
     const auto owner = load_quietly(dir.path());
     const SkipSampler& skip = *owner;
     std::vector<int> order;
@@ -250,7 +252,9 @@ TEST(SkipSampler, SamplesOfOneOrNoFramesNeverSound) {
 
 TEST(SkipSampler, TriggerStartsByChanceAndRestartsWithTheNextUrnPick) {
     TempFolder dir;
-    for (int i = 0; i < 3; ++i) write_constant(dir / (std::to_string(i) + "sk.wav"), 5000, 0.1f * (i + 1));
+    for (int i = 0; i < 3; ++i) {
+        write_constant(dir / (std::to_string(i) + "sk.wav"), 5000, 0.1f * static_cast<float>(i + 1));
+    }
     const auto owner = load_quietly(dir.path());
     SkipSampler& skip = *owner;
     Rng rng(5);

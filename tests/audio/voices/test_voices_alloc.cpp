@@ -1,5 +1,5 @@
 // The audio-thread operations of the voices and master processors must not
-// touch the heap: this binary counts every operator new.
+// touch the heap: this binary counts every operator new and operator delete.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +18,7 @@
 namespace tovra {
 namespace {
 
-TEST(VoicesAndProcessors, AudioThreadOperationsAllocateNothing) {
+TEST(VoicesAndProcessors, AudioThreadOperationsAllocateAndFreeNothing) {
     testing::TempFolder dir;
     const auto skip_dir = dir / "skip_out", micro_dir = dir / "micro_out";
     std::filesystem::create_directory(skip_dir);
@@ -65,6 +65,7 @@ TEST(VoicesAndProcessors, AudioThreadOperationsAllocateNothing) {
             for (float s : block) energy += std::abs(s);
         }
         EXPECT_EQ(guard.count(), 0u);
+        EXPECT_EQ(guard.frees(), 0u);
     }
     // The run did real work: samples started, sounded and reached the output.
     EXPECT_GT(skip_starts, 1000);

@@ -28,6 +28,14 @@ inline int draws_between(Rng before, Rng after, int limit = 32) {
     return -1;
 }
 
+// `frames` stereo frames of uniform noise in -0.9..0.9, the same for a seed.
+inline std::vector<float> noise_block(std::size_t frames, std::uint64_t seed) {
+    Rng rng(seed);
+    std::vector<float> v(frames * 2);
+    for (float& s : v) s = static_cast<float>(rng.uniform(-0.9, 0.9));
+    return v;
+}
+
 // Splits standard-output text into lines.
 inline std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

@@ -52,7 +52,7 @@ TEST_P(AmbientContract, LengthLevelAndReproducibility) {
         for (const std::int64_t seed : {1, 2, 12345, 987654321}) {
             SCOPED_TRACE("root " + std::to_string(ctx->root) + " seed " + std::to_string(seed));
             CountingLcg rng(seed);
-            const Signal s = row.fn(rng, row.native_n, SR, *ctx);
+            const Signal s = row.fn(rng, row.native_n, SAMPLE_RATE, *ctx);
             ASSERT_EQ(static_cast<std::int64_t>(s.size()), row.native_n);
             double peak = 0.0;
             for (const double v : s) {
@@ -66,28 +66,28 @@ TEST_P(AmbientContract, LengthLevelAndReproducibility) {
             }
 
             CountingLcg again(seed);
-            EXPECT_EQ(row.fn(again, row.native_n, SR, *ctx), s);
+            EXPECT_EQ(row.fn(again, row.native_n, SAMPLE_RATE, *ctx), s);
             EXPECT_EQ(again.taken(), rng.taken());
         }
     }
     CountingLcg a(1);
     CountingLcg b(2);
-    EXPECT_NE(row.fn(a, row.native_n, SR, ordinary), row.fn(b, row.native_n, SR, ordinary));
+    EXPECT_NE(row.fn(a, row.native_n, SAMPLE_RATE, ordinary), row.fn(b, row.native_n, SAMPLE_RATE, ordinary));
 }
 
 TEST_P(AmbientContract, AnyLengthAndFadesOnD) {
     const AmbientRow& row = GetParam();
     const MusicalContext ctx = pick_mode();
-    for (const std::int64_t n : {0, 1, 100, 4 * SR}) {
+    for (const std::int64_t n : {0, 1, 100, 4 * SAMPLE_RATE}) {
         SCOPED_TRACE("n " + std::to_string(n));
         CountingLcg rng(7);
-        const Signal s = row.fn(rng, n, SR, ctx);
+        const Signal s = row.fn(rng, n, SAMPLE_RATE, ctx);
         ASSERT_EQ(static_cast<std::int64_t>(s.size()), n);
         for (const double v : s) ASSERT_TRUE(std::isfinite(v));
-        if (row.faded_on_d && n == 4 * SR) {
+        if (row.faded_on_d && n == 4 * SAMPLE_RATE) {
             // The fades and envelopes run on the 3-s axis, not on n.
-            for (std::size_t i = static_cast<std::size_t>(D * SR); i < s.size(); ++i) ASSERT_EQ(s[i], 0.0) << i;
-            EXPECT_NE(s[static_cast<std::size_t>(D * SR) - 2], 0.0);
+            for (std::size_t i = static_cast<std::size_t>(D * SAMPLE_RATE); i < s.size(); ++i) ASSERT_EQ(s[i], 0.0) << i;
+            EXPECT_NE(s[static_cast<std::size_t>(D * SAMPLE_RATE) - 2], 0.0);
         }
     }
 }
@@ -96,7 +96,7 @@ TEST_P(AmbientContract, RefusesBadArgumentsAndEmptyLists) {
     const AmbientRow& row = GetParam();
     const MusicalContext ctx = pick_mode();
     CountingLcg rng(3);
-    EXPECT_THROW(row.fn(rng, -1, SR, ctx), std::invalid_argument);
+    EXPECT_THROW(row.fn(rng, -1, SAMPLE_RATE, ctx), std::invalid_argument);
     EXPECT_THROW(row.fn(rng, 100, 0, ctx), std::invalid_argument);
     EXPECT_THROW(row.fn(rng, 100, -44100, ctx), std::invalid_argument);
 
@@ -107,16 +107,16 @@ TEST_P(AmbientContract, RefusesBadArgumentsAndEmptyLists) {
     for (const std::int64_t seed : {1, 2, 3}) {
         CountingLcg r(seed);
         if (row.reads == Reads::Nothing) {
-            EXPECT_EQ(static_cast<std::int64_t>(row.fn(r, row.native_n, SR, empty).size()), row.native_n);
+            EXPECT_EQ(static_cast<std::int64_t>(row.fn(r, row.native_n, SAMPLE_RATE, empty).size()), row.native_n);
         } else {
-            EXPECT_THROW(row.fn(r, row.native_n, SR, empty), std::out_of_range);
+            EXPECT_THROW(row.fn(r, row.native_n, SAMPLE_RATE, empty), std::out_of_range);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ambient, AmbientContract, ::testing::ValuesIn(AMBIENT_ROWS),
-                         [](const ::testing::TestParamInfo<AmbientRow>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<AmbientRow>& param_info) {
+                             return std::string(param_info.param.name);
                          });
 
 // Draw counts for a source that always gives 0.0 and one that always gives
@@ -172,14 +172,14 @@ TEST(AmbientDraws, CountsForConstantSources) {
         SCOPED_TRACE(std::string(c.name));
         const std::size_t extra = c.plus_n ? static_cast<std::size_t>(c.n) : 0;
         ScriptedDraws zeros({0.0});
-        EXPECT_EQ(static_cast<std::int64_t>(c.fn(zeros, c.n, SR, ctx).size()), c.n);
+        EXPECT_EQ(static_cast<std::int64_t>(c.fn(zeros, c.n, SAMPLE_RATE, ctx).size()), c.n);
         EXPECT_EQ(zeros.taken(), c.zeros + extra);
         ScriptedDraws ones({1.0});
-        EXPECT_EQ(static_cast<std::int64_t>(c.fn(ones, c.n, SR, ctx).size()), c.n);
+        EXPECT_EQ(static_cast<std::int64_t>(c.fn(ones, c.n, SAMPLE_RATE, ctx).size()), c.n);
         EXPECT_EQ(ones.taken(), c.ones + extra);
         if (c.quiet_n > 0) {
             ScriptedDraws late({1.0});
-            const Signal quiet = c.fn(late, c.quiet_n, SR, ctx);
+            const Signal quiet = c.fn(late, c.quiet_n, SAMPLE_RATE, ctx);
             EXPECT_EQ(late.taken(), c.ones);
             EXPECT_EQ(quiet, Signal(static_cast<std::size_t>(c.quiet_n), 0.0));
         }
@@ -221,10 +221,10 @@ TEST(AmbientDraws, IndexDrawOfOneTakesTheLastEntry) {
         ScriptedDraws at_one = one_draw_at(c.position, 1.0);
         ScriptedDraws below_one = one_draw_at(c.position, 0.9999999);
         ScriptedDraws first = one_draw_at(c.position, 0.0);
-        const Signal s_one = c.fn(at_one, c.n, SR, ctx);
-        EXPECT_EQ(s_one, c.fn(below_one, c.n, SR, ctx));
+        const Signal s_one = c.fn(at_one, c.n, SAMPLE_RATE, ctx);
+        EXPECT_EQ(s_one, c.fn(below_one, c.n, SAMPLE_RATE, ctx));
         EXPECT_EQ(at_one.taken(), below_one.taken());
-        EXPECT_NE(s_one, c.fn(first, c.n, SR, ctx));  // the pick does choose the sound
+        EXPECT_NE(s_one, c.fn(first, c.n, SAMPLE_RATE, ctx));  // the pick does choose the sound
     }
 }
 
@@ -254,9 +254,9 @@ TEST(AmbientDraws, BankSeedsThatDrawOne) {
         ScriptedDraws below_one(values);
 
         CountingLcg rng(c.seed);
-        const Signal s = c.fn(rng, BUFFER_N, SR, ctx);
+        const Signal s = c.fn(rng, BUFFER_N, SAMPLE_RATE, ctx);
         EXPECT_EQ(rng.taken(), c.draws);
-        EXPECT_EQ(s, c.fn(below_one, BUFFER_N, SR, ctx));
+        EXPECT_EQ(s, c.fn(below_one, BUFFER_N, SAMPLE_RATE, ctx));
     }
 }
 

@@ -33,12 +33,12 @@ TEST(MorphPad, ZeroDrawsGiveOneToneUnderTheEnvelope) {
     // every cross-fade sums back to 0.24 sin, under att = rel = 0.5 s.
     const MusicalContext ctx = pick_mode();
     ScriptedDraws zeros({0.0});
-    const Signal s = gen_ambient_morph_pad(zeros, BUFFER_N, SR, ctx);
+    const Signal s = gen_ambient_morph_pad(zeros, BUFFER_N, SAMPLE_RATE, ctx);
     EXPECT_EQ(zeros.taken(), 36u);
     const double f = midi_to_freq(DEFAULT_ROOT - 12);
     double flat = 0.0;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        const double t = time_at(static_cast<std::int64_t>(i), SR);
+        const double t = time_at(static_cast<std::int64_t>(i), SAMPLE_RATE);
         const double env = att_rel_env(t, 0.5, 0.5, 3.0);
         ASSERT_NEAR(s[i], 0.24 * std::sin(TAU * f * t) * env, 1e-12) << i;
         if (env == 1.0) flat = std::max(flat, std::abs(s[i]));
@@ -51,12 +51,12 @@ TEST(Chime, ZeroDrawsStrikeTheSameNoteTwice) {
     // note; a second note struck past the end of the tile adds nothing.
     const MusicalContext ctx = pick_mode();
     ScriptedDraws zeros({0.0});
-    const Signal twice = gen_ambient_chime(zeros, TILE_N, SR, ctx);
+    const Signal twice = gen_ambient_chime(zeros, TILE_N, SAMPLE_RATE, ctx);
     std::vector<double> script(1 + 8, 0.0);
     script.push_back(1.0);  // the second onset, 1.5 s: past a one-second tile
     script.push_back(0.0);
     ScriptedDraws once_draws(script);
-    const Signal once = gen_ambient_chime(once_draws, TILE_N, SR, ctx);
+    const Signal once = gen_ambient_chime(once_draws, TILE_N, SAMPLE_RATE, ctx);
     EXPECT_EQ(zeros.taken(), 17u);
     EXPECT_EQ(once_draws.taken(), 17u);
     ASSERT_EQ(twice.size(), once.size());
@@ -71,7 +71,7 @@ TEST(Guitar, PlucksStartByTwoSecondsAndRingToTheEnd) {
     // (only its noise term) from both plucks at the onset, sound to the end.
     const MusicalContext ctx = pick_mode();
     ScriptedDraws draws({0.0, 1.0});
-    const Signal s = gen_ambient_guitar(draws, BUFFER_N, SR, ctx);
+    const Signal s = gen_ambient_guitar(draws, BUFFER_N, SAMPLE_RATE, ctx);
     EXPECT_TRUE(silent(s, 0, 88200));
     const double first = (1.0 - 0.5) * 0.15 * (0.16 + 1.0 * 0.08);
     EXPECT_EQ(s[88200], first + first);
@@ -106,7 +106,7 @@ TEST(AmbientChord, OnlyADrawBelowOneHalfAddsTheNinth) {
     for (const Case c : {Case{0.5, 21}, Case{0.4999, 25}}) {
         std::vector<double> script{0.0, 0.0, c.draw, 0.0};
         ScriptedDraws draws(script);
-        gen_ambient_chord(draws, 1000, SR, ctx);
+        gen_ambient_chord(draws, 1000, SAMPLE_RATE, ctx);
         EXPECT_EQ(draws.taken(), c.draws) << c.draw;
     }
 }
@@ -137,7 +137,7 @@ TEST(ChordProgression, ChordsFollowEachOtherSampleForSample) {
     };
     for (const Case& c : cases) {
         ScriptedDraws draws({c.prog_draw, 0.0});
-        const Signal s = gen_frag_chord_progression(draws, BUFFER_N, SR, ctx);
+        const Signal s = gen_frag_chord_progression(draws, BUFFER_N, SAMPLE_RATE, ctx);
         for (const std::size_t start : c.starts) {
             EXPECT_EQ(s[start], 0.0) << start;
             EXPECT_NE(s[start + 1], 0.0) << start;
@@ -150,7 +150,7 @@ TEST(ChordProgression, ChordsFollowEachOtherSampleForSample) {
     }
     // The full lead-in, 0.45 s: the third chord still ends on the last sample.
     ScriptedDraws late({0.0, 0.0, 1.0, 0.0});
-    const Signal s = gen_frag_chord_progression(late, BUFFER_N, SR, ctx);
+    const Signal s = gen_frag_chord_progression(late, BUFFER_N, SAMPLE_RATE, ctx);
     EXPECT_TRUE(silent(s, 0, 19846));
     EXPECT_NE(s.back(), 0.0);
 }
@@ -180,7 +180,7 @@ TEST(Melancholy, MainNoteFitsAndOrnamentsDrawFiveEach) {
     const MusicalContext ctx = pick_mode();
     // The latest, longest main note: 0.4 s in, 2.55 s long, silent at its onset.
     ScriptedDraws longest({0.5, 0.0, 1.0, 1.0, 0.0, 0.0, 0.0});
-    const Signal s = gen_frag_melancholy(longest, BUFFER_N, SR, ctx);
+    const Signal s = gen_frag_melancholy(longest, BUFFER_N, SAMPLE_RATE, ctx);
     EXPECT_EQ(longest.taken(), 7u);
     EXPECT_TRUE(silent(s, 0, 17641));
     EXPECT_NE(s[17641], 0.0);
@@ -190,7 +190,7 @@ TEST(Melancholy, MainNoteFitsAndOrnamentsDrawFiveEach) {
     struct Case { double count_draw; std::size_t draws; };
     for (const Case c : {Case{0.0, 7}, Case{0.5, 12}, Case{0.9, 17}}) {
         ScriptedDraws draws({0.0, 0.0, 0.0, 0.0, 0.0, 0.0, c.count_draw, 0.0});
-        gen_frag_melancholy(draws, BUFFER_N, SR, ctx);
+        gen_frag_melancholy(draws, BUFFER_N, SAMPLE_RATE, ctx);
         EXPECT_EQ(draws.taken(), c.draws) << c.count_draw;
     }
 }

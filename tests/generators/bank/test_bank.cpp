@@ -76,6 +76,24 @@ TEST(BankPlan, ASeedWhoseMasterDrawsOneAtTheFirstShuffleStepStillPlansTheBank) {
     EXPECT_EQ(std::count_if(plan.begin(), plan.end(), [](const BufferPlan& p) { return p.low; }), 20);
 }
 
+TEST(BankPlan, ASeedWhosePoolShuffleDrawsOneAtALaterStepKeepsThatSwap) {
+    // Seed 1284528650: the master generator's 379th draw is exactly 1.0. The
+    // two deals take draws 1 to 198 and the pool shuffle 199 to 397 (i = 199
+    // down to 1), so it falls on the pool's step i = 19, where j = 20 is a valid
+    // index: buffer 62, placed at 20, trades with 68 at 19 and becomes low.
+    constexpr std::uint32_t kSeed = 1284528650u;
+    gen::Lcg master = gen::make_rng(static_cast<std::int64_t>(kSeed) + 1);
+    for (int k = 1; k < 379; ++k) ASSERT_LT(master(), 1.0) << "draw " << k;
+    ASSERT_EQ(master(), 1.0);
+
+    std::vector<GeneratorEntry> low_storage;
+    const auto plan = plan_bank(kSeed, GENERATORS, low_storage);
+    std::vector<int> low;
+    for (const BufferPlan& p : plan) if (p.low) low.push_back(p.number);
+    EXPECT_EQ(low, (std::vector<int>{7, 13, 15, 29, 38, 40, 62, 66, 73, 75, 83, 97, 101, 117, 122, 162, 164, 173, 196,
+                                     197}));
+}
+
 TEST_F(BankTest, AWholeBankIsReproducibleAndTheSameOnOneWorkerAsOnAll) {
     std::vector<std::pair<int, int>> calls;
     std::ostringstream out, err;

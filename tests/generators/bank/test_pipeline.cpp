@@ -79,6 +79,26 @@ TEST(BuildAssignments, ADrawOfOneAtTheFirstStepKeepsTheLastElementInPlace) {
     EXPECT_EQ(deal, (std::vector<std::size_t>{1, 0, 2}));
 }
 
+// j = int(draw * (i + 1)) from the last index down: a draw of 1.0 gives
+// i + 1, clamped only where that is past the end (the first step).
+TEST(ShuffleFromEnd, ADrawOfOneTradesWithThePlacedElementAfterTheFirstStep) {
+    const struct {
+        std::vector<double> draws;
+        std::vector<std::size_t> shuffled;
+    } cases[] = {
+        {{0.0, 0.0, 0.0}, {1, 2, 3, 0}},  // each step swaps with the front
+        {{1.0, 0.99, 0.99}, {0, 1, 2, 3}},  // 1.0 first: past the end, nothing moves
+        {{0.0, 1.0, 0.5}, {3, 1, 0, 2}},  // 1.0 at i=2: j=3 trades with the placed 0
+        {{0.9, 0.9, 1.0}, {0, 2, 1, 3}},  // 1.0 at i=1: j=2
+    };
+    for (const auto& c : cases) {
+        std::vector<std::size_t> list = {0, 1, 2, 3};
+        ScriptedDraws draws(c.draws);
+        shuffle_from_end(list, draws);
+        EXPECT_EQ(list, c.shuffled) << ::testing::PrintToString(c.draws);
+    }
+}
+
 TEST(MicroWindow, KeepsOneWindowInsideTheFirstSecond) {
     std::vector<double> s(132300, 1.0);
     ScriptedDraws draws({0.5, 0.5});  // win_dur 0.105, win_start 0.4475

@@ -45,7 +45,7 @@ TEST(SkipGenerate, FilesAreMono16BitAt44100WithTheirFileSeedsSound) {
         EXPECT_EQ(wav.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
         ASSERT_EQ(wav.info.frames, 26460);
         gen::Lcg rng = gen::make_rng(gen::file_seed(i, seed));
-        const auto want = gen_skip(rng, 26460, SR);
+        const auto want = gen_skip(rng, 26460, SAMPLE_RATE);
         for (std::size_t k = 0; k < want.size(); ++k) {
             ASSERT_NEAR(wav.samples[k], want[k], 1.0 / 32767) << "file " << i << " sample " << k;
         }

@@ -31,13 +31,15 @@ double farg(double w, std::size_t k, int sr = kSr) {
 
 Shape hann(std::size_t n) {
     Shape h(n, 0.0);
-    for (std::size_t k = 0; n > 1 && k < n; ++k) h[k] = std::pow(std::sin(kPi * k / (n - 1.0)), 2);
+    for (std::size_t k = 0; n > 1 && k < n; ++k) {
+        h[k] = std::pow(std::sin(kPi * static_cast<double>(k) / (static_cast<double>(n) - 1.0)), 2);
+    }
     return h;
 }
 
 Shape ramp(std::size_t m) {
     Shape r(m, 0.0);
-    for (std::size_t k = 0; m > 1 && k < m; ++k) r[k] = static_cast<double>(k) / (m - 1.0);
+    for (std::size_t k = 0; m > 1 && k < m; ++k) r[k] = static_cast<double>(k) / (static_cast<double>(m) - 1.0);
     return r;
 }
 
@@ -50,15 +52,17 @@ Shape gate(std::size_t n, std::size_t fade) {
 }
 
 Shape exp_env(std::size_t n, double ratio) {
-    const std::size_t atk = std::max<std::size_t>(1, static_cast<std::size_t>(n * ratio));
+    const std::size_t atk = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(n) * ratio));
     Shape e = ramp(atk);
-    for (std::size_t k = 0; k < n - atk; ++k) e.push_back(std::exp(-4.0 * k / (n - atk)));
+    for (std::size_t k = 0; k < n - atk; ++k) {
+        e.push_back(std::exp(-4.0 * static_cast<double>(k) / static_cast<double>(n - atk)));
+    }
     return e;
 }
 
 Shape decay(std::size_t n, double rate) {
     Shape e(n);
-    for (std::size_t k = 0; k < n; ++k) e[k] = std::exp(-rate * k / n);
+    for (std::size_t k = 0; k < n; ++k) e[k] = std::exp(-rate * static_cast<double>(k) / static_cast<double>(n));
     return e;
 }
 
@@ -109,7 +113,7 @@ Shape chirp(std::size_t n, double f_start, double f_end) {
     Shape s(n);
     double phase = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
-        phase += (f_start + (f_end - f_start) * (static_cast<double>(k) / n)) / kSr;
+        phase += (f_start + (f_end - f_start) * (static_cast<double>(k) / static_cast<double>(n))) / kSr;
         s[k] = std::sin(2 * kPi * phase);
     }
     return times(s, hann(n));
@@ -136,7 +140,7 @@ Shape square(std::size_t n, double f, double cutoff) {
 Shape burst(std::size_t n, std::size_t pos, double later_sign) {
     Shape s(n, 0.0);
     s[pos] = 1.0;
-    for (std::size_t i = 1; i < 13; ++i) s[pos + i] = later_sign * 0.25 * std::exp(-3.0 * i / 13);
+    for (std::size_t i = 1; i < 13; ++i) s[pos + i] = later_sign * 0.25 * std::exp(-3.0 * static_cast<double>(i) / 13);
     return s;
 }
 
@@ -144,7 +148,7 @@ Shape thump(std::size_t n, double f0) {
     Shape s(n);
     double phase = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
-        phase += f0 * (1.0 + 0.5 * std::exp(-40.0 * k / kSr)) / kSr;
+        phase += f0 * (1.0 + 0.5 * std::exp(-40.0 * static_cast<double>(k) / kSr)) / kSr;
         s[k] = std::sin(2 * kPi * phase);
     }
     return times(s, decay(n, 4.0));
@@ -341,7 +345,7 @@ TEST(MicroBankPick, ArchetypesAreListedInTheirFixedOrder) {
 
 TEST(MicroBankPick, EachFourteenthOfTheDrawPicksOneArchetype) {
     for (std::size_t i = 0; i < 14; ++i) {
-        ScriptedDraws picked({0.0, (i + 0.5) / 14.0, 0.0});
+        ScriptedDraws picked({0.0, (static_cast<double>(i) + 0.5) / 14.0, 0.0});
         const auto out = gen_micro(picked, kRoom, kSr);
         ScriptedDraws direct({0.0});
         EXPECT_EQ(out, ARCHETYPES[i].fn(direct, kRoom, kSr)) << ARCHETYPES[i].label;

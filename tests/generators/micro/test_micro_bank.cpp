@@ -57,7 +57,7 @@ TEST(MicroGenerate, FilesAreMono16BitAt44100WithTheirFileSeedsSound) {
         EXPECT_EQ(wav.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
         ASSERT_EQ(wav.info.frames, 8820);
         gen::Lcg rng = gen::make_rng(gen::file_seed(i, seed));
-        const auto want = gen_micro(rng, 8820, SR);
+        const auto want = gen_micro(rng, 8820, SAMPLE_RATE);
         for (std::size_t k = 0; k < want.size(); ++k) {
             ASSERT_NEAR(wav.samples[k], want[k], 1.0 / 32767) << "file " << i << " sample " << k;
         }
@@ -110,14 +110,14 @@ TEST(MicroGenerate, ACountOfZeroOrLessWritesNothing) {
 
 TEST(MicroGenerate, DurationMustBeFiniteAndLongEnoughForEveryEvent) {
     TempFolder tmp;
-    const double too_short = (MIN_FILE_SAMPLES - 0.5) / SR;  // 6746 samples
+    const double too_short = (MIN_FILE_SAMPLES - 0.5) / SAMPLE_RATE;  // 6746 samples
     for (const double d : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                            -std::numeric_limits<double>::infinity(), -1.0, 0.0, too_short, 1e300}) {
         EXPECT_THROW(generate(1, tmp / "bad", {}, 2, d), std::invalid_argument) << d;
     }
     EXPECT_FALSE(fs::exists(tmp / "bad"));  // refused before anything was touched
 
-    generate(1, tmp / "min", {}, 2, (MIN_FILE_SAMPLES + 0.5) / SR);
+    generate(1, tmp / "min", {}, 2, (MIN_FILE_SAMPLES + 0.5) / SAMPLE_RATE);
     EXPECT_EQ(testing::read_wav(tmp / "min" / "2mc.wav").info.frames, MIN_FILE_SAMPLES);
     generate(1, tmp / "long", {}, 1, 0.25);
     EXPECT_EQ(testing::read_wav(tmp / "long" / "1mc.wav").info.frames, 11025);

@@ -119,7 +119,7 @@ TEST(EventRange, ClipsAtTheEndAndRefusesNegativeStarts) {
 
 TEST(Events, AddScalesAndSetAssigns) {
     std::vector<double> s(6, 1.0);
-    const EventRange r = add_event(s, 4, 5, [](std::int64_t k) { return 1.0 + k; }, 0.5);
+    const EventRange r = add_event(s, 4, 5, [](std::int64_t k) { return 1.0 + static_cast<double>(k); }, 0.5);
     EXPECT_EQ(r.size(), 2);
     EXPECT_EQ(s, (std::vector<double>{1, 1, 1, 1, 1.5, 2.0}));
     set_event(s, 1, 2, [](std::int64_t k) { return -static_cast<double>(k); });

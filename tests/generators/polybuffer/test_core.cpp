@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <set>
 #include <stdexcept>
 
@@ -18,14 +17,6 @@ using testing::ScriptedDraws;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-TEST(PolyConstants, BankShape) {
-    EXPECT_EQ(NUM_BUFFERS, 200);
-    EXPECT_EQ(NUM_LOW, 20);
-    EXPECT_EQ(D, DURATION_SEC);
-    EXPECT_EQ(DURATION_SEC * SR, 132300);
-    EXPECT_EQ(TAU, 2.0 * std::numbers::pi);
-}
 
 TEST(Modes, TableAndPickMode) {
     ASSERT_EQ(MODES.size(), 1u);
@@ -50,12 +41,6 @@ TEST(Modes, TableAndPickMode) {
     EXPECT_EQ(low.mode_name, "Ionian");
 
     EXPECT_THROW(pick_mode(MODES.size()), std::out_of_range);
-}
-
-TEST(MidiToFreq, KnownNotes) {
-    EXPECT_EQ(midi_to_freq(69), 440.0);
-    EXPECT_EQ(midi_to_freq(57), 220.0);
-    EXPECT_EQ(midi_to_freq(50), 146.8323839587038);
 }
 
 TEST(PickFreq, WorkedNumbersFromTheSeededGenerator) {

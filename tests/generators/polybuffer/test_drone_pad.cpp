@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ namespace {
 
 using testing::ScriptedDraws;
 
-constexpr std::int64_t kBuffer = 132300;  // D seconds at SR
+constexpr std::int64_t kBuffer = 132300;  // D seconds at SAMPLE_RATE
 
 // Where the archetype's fades leave exact zeros.
 enum class Edges {
@@ -55,11 +56,14 @@ const ArchetypeCase kCases[] = {
      Edges::SmoothFadeIn, 3, 3},
 };
 
+// A case prints as its archetype's name, in test names and in failures alike.
+void PrintTo(const ArchetypeCase& c, std::ostream* os) { *os << c.name; }
+
 class ArchetypeContract : public ::testing::TestWithParam<ArchetypeCase> {};
 
 Signal render(const ArchetypeCase& c, std::int64_t seed, std::int64_t n, int root, std::uint32_t* state_after = nullptr) {
     gen::Lcg rng = gen::make_rng(seed);
-    Signal s = c.fn(rng, n, SR, pick_mode().with_root(root));
+    Signal s = c.fn(rng, n, SAMPLE_RATE, pick_mode().with_root(root));
     if (state_after) *state_after = rng.state();
     return s;
 }
@@ -107,8 +111,8 @@ TEST_P(ArchetypeContract, AnyLengthGivesThatManySamples) {
     }
     if (c.edges == Edges::SmoothFadeIn) {
         // Fades are timed on D, not on the array: a longer array is silent from D on.
-        const Signal s = render(c, 7, 4 * SR, 50);
-        for (std::int64_t i = D * SR; i < 4 * SR; ++i) ASSERT_EQ(s[i], 0.0) << i;
+        const Signal s = render(c, 7, 4 * SAMPLE_RATE, 50);
+        for (std::int64_t i = D * SAMPLE_RATE; i < 4 * SAMPLE_RATE; ++i) ASSERT_EQ(s[i], 0.0) << i;
     }
 }
 
@@ -116,12 +120,12 @@ TEST_P(ArchetypeContract, DrawCounts) {
     const ArchetypeCase& c = GetParam();
     const MusicalContext ctx = pick_mode();
     ScriptedDraws zeros({0.0});
-    EXPECT_EQ(c.fn(zeros, kBuffer, SR, ctx).size(), static_cast<std::size_t>(kBuffer));
+    EXPECT_EQ(c.fn(zeros, kBuffer, SAMPLE_RATE, ctx).size(), static_cast<std::size_t>(kBuffer));
     EXPECT_EQ(zeros.taken(), c.draws_at_zero);
     // Every draw exactly 1.0: the counts run one past their range, every list
     // pick takes its last entry, and the buffer still renders.
     ScriptedDraws ones({1.0});
-    const Signal s = c.fn(ones, kBuffer, SR, ctx);
+    const Signal s = c.fn(ones, kBuffer, SAMPLE_RATE, ctx);
     EXPECT_EQ(ones.taken(), c.draws_at_one);
     ASSERT_EQ(s.size(), static_cast<std::size_t>(kBuffer));
     for (double v : s) ASSERT_TRUE(std::isfinite(v));
@@ -131,15 +135,15 @@ TEST_P(ArchetypeContract, RefusesBadArgumentsBeforeDrawing) {
     const ArchetypeCase& c = GetParam();
     const MusicalContext ctx = pick_mode();
     ScriptedDraws draws({0.5});
-    EXPECT_THROW(c.fn(draws, -1, SR, ctx), std::invalid_argument);
+    EXPECT_THROW(c.fn(draws, -1, SAMPLE_RATE, ctx), std::invalid_argument);
     EXPECT_THROW(c.fn(draws, 100, 0, ctx), std::invalid_argument);
     EXPECT_THROW(c.fn(draws, 100, -44100, ctx), std::invalid_argument);
     EXPECT_EQ(draws.taken(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(DronesAndPads, ArchetypeContract, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ArchetypeCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ArchetypeCase>& param_info) {
+                             return std::string(param_info.param.name);
                          });
 
 // --- What seed 0 picks, with root 50 and the Ionian chord and scale --------------
@@ -180,7 +184,7 @@ TEST(DronePicks, SeedZero) {
     }
     {
         gen::Lcg rng = gen::make_rng(0);
-        const DroneClickCloudPlan p = draw_drone_click_cloud(rng, kBuffer, SR, ctx);
+        const DroneClickCloudPlan p = draw_drone_click_cloud(rng, kBuffer, SAMPLE_RATE, ctx);
         EXPECT_EQ(p.f, 82.4068892282175);
         ASSERT_EQ(p.clicks.size(), 5u);
         EXPECT_EQ(p.clicks[0].transient.kind, 0);  // a decaying ping
@@ -210,15 +214,15 @@ TEST(DroneClickCloud, AClickStartingAtTheEndPastesNothing) {
     // a start draw of exactly 1.0 and a gain draw.
     ScriptedDraws draws({0.0, 0.0, 0.0, 0.0, 0.0, 0.5, 1.0, 0.5, 0.0, 0.0, 0.5, 1.0, 0.5, 0.0, 0.0, 0.5, 1.0, 0.5});
     const MusicalContext ctx = pick_mode();
-    const Signal with_clicks = gen_drone_click_cloud(draws, 1000, SR, ctx);
+    const Signal with_clicks = gen_drone_click_cloud(draws, 1000, SAMPLE_RATE, ctx);
     EXPECT_EQ(draws.taken(), 18u);
     Signal tone(1000);
     const double f = midi_to_freq(50 - 24);
     for (std::size_t i = 0; i < tone.size(); ++i) {
-        const double t = time_at(static_cast<std::int64_t>(i), SR);
+        const double t = time_at(static_cast<std::int64_t>(i), SAMPLE_RATE);
         tone[i] = std::sin(TAU * f * t) * 0.12 + std::sin(TAU * f * 1.5 * t) * 0.08;
     }
-    fade_edges(tone, SR, 0.02);
+    fade_edges(tone, SAMPLE_RATE, 0.02);
     EXPECT_EQ(with_clicks, tone);
 }
 
@@ -272,18 +276,18 @@ TEST(PadSlow, EnvelopeRisesHoldsAndFallsTowardD) {
     for (int v = 0; v < 4; ++v) script.insert(script.end(), {0.0, 0.5, 0.0, 0.0});
     script.insert(script.end(), {0.0, 0.0});
     ScriptedDraws draws(script);
-    const Signal s = gen_pad_slow(draws, kBuffer, SR, ctx);
+    const Signal s = gen_pad_slow(draws, kBuffer, SAMPLE_RATE, ctx);
     EXPECT_EQ(draws.taken(), script.size());
     const double f = midi_to_freq(50);
-    auto plain = [&](std::int64_t i) { return 4 * (std::sin(TAU * f * time_at(i, SR)) * 0.04); };
+    auto plain = [&](std::int64_t i) { return 4 * (std::sin(TAU * f * time_at(i, SAMPLE_RATE)) * 0.04); };
     EXPECT_EQ(s[0], 0.0);
     // Held at full level between the attack (0.15 s) and the release (from 2.8 s).
     for (std::int64_t i : {std::int64_t{8820}, std::int64_t{44100}, std::int64_t{119070}}) {
         EXPECT_NEAR(s[i], plain(i), 1e-15) << i;
     }
     // Halfway through the attack the shaped envelope is exactly 0.5.
-    const std::int64_t mid_att = static_cast<std::int64_t>(0.075 * SR) + 1;
-    const double e = att_rel_env(time_at(mid_att, SR), 0.15, 0.2, D);
+    const std::int64_t mid_att = static_cast<std::int64_t>(0.075 * SAMPLE_RATE) + 1;
+    const double e = att_rel_env(time_at(mid_att, SAMPLE_RATE), 0.15, 0.2, D);
     EXPECT_NEAR(s[mid_att], plain(mid_att) * e, 1e-15);
     EXPECT_NEAR(e, 0.5, 1e-3);
     // Falling toward 0 at D: the last sample keeps only a tiny level.
