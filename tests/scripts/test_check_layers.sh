@@ -18,7 +18,7 @@ run_case() {  # <expect pass|fail> <file> <include line>
   if [ "$expect" = pass ] && [ "$rc" -ne 0 ]; then
     echo "FAIL: $file with '$include' should pass: $out"
     failures=$((failures + 1))
-  elif [ "$expect" = fail ] && { [ "$rc" -eq 0 ] || [[ "$out" != *"upward include: $file:1"* ]]; }; then
+  elif [ "$expect" = fail ] && { [ "$rc" -eq 0 ] || [[ "$out" != *": $file:1 "* ]]; }; then
     echo "FAIL: $file with '$include' should fail naming $file:1 (rc $rc): $out"
     failures=$((failures + 1))
   fi
@@ -33,6 +33,10 @@ run_case fail generators/micro/m.cpp '#include "audio/sound_file.hpp"'
 run_case fail generators/bank.cpp   '#include "app/startup.hpp"'
 run_case fail app/engine.cpp        '#include "ui/window.hpp"'
 run_case fail app/engine.cpp        '#include "tests/support/temp_folder.hpp"'
+run_case fail ui/gui.cpp            '#include <tcl.h>'
+run_case fail app/engine.cpp        '#include "tk.h"'
+run_case pass ui/tk/interp.cpp      '#include <tk.h>'
+run_case pass app/Tovra_main.cpp    '#include "ui/tk_window.hpp"'
 run_case pass common/rng.cpp        '#include "common/rng.hpp"'
 run_case pass audio/player.hpp      '#include "common/sound_units.hpp"'
 run_case pass app/engine.cpp        '#include "generators/polybuffer/bank.hpp"'
