@@ -33,9 +33,6 @@ std::optional<int> device_index_for(std::span<const DeviceOption> options, std::
 // ".."; characters are code points, never bytes.
 std::string short_device_label(std::string_view label);
 
-// `text` with every byte sequence that is not valid UTF-8 replaced by U+FFFD.
-std::string valid_utf8(std::string_view text);
-
 // The Japanese-capable families tried in order; the first the display lists
 // exactly is used, else "TkDefaultFont".
 std::string choose_jp_font(std::span<const std::string> available);

@@ -1,6 +1,7 @@
 #include "ui/background/verse_stream.hpp"
 
 #include "ui/background/draws.hpp"
+#include "ui/utf8.hpp"
 
 namespace tovra::ui {
 
@@ -41,31 +42,10 @@ VertVerse make_vert_tovra(std::uint32_t seed) {
     return v;
 }
 
-std::vector<std::string> split_code_points(std::string_view text) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t len = 1;
-        if (lead >= 0xF0 && lead <= 0xF4) len = 4;
-        else if (lead >= 0xE0) len = 3;
-        else if (lead >= 0xC2 && lead <= 0xDF) len = 2;
-        if (lead >= 0xF5) len = 1;
-        bool whole = i + len <= text.size();
-        for (std::size_t k = 1; whole && k < len; ++k) {
-            whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        }
-        if (!whole) len = 1;
-        out.emplace_back(text.substr(i, len));
-        i += len;
-    }
-    return out;
-}
-
 std::vector<std::string> vert_cells(const VertVerse& lines) {
     std::vector<std::string> cells;
     for (std::size_t li = 0; li < lines.size(); ++li) {
-        for (std::string& c : split_code_points(lines[li])) cells.push_back(std::move(c));
+        for (const std::string_view c : code_points(lines[li])) cells.emplace_back(c);
         if (li < 2) {
             cells.emplace_back();
             cells.emplace_back();

@@ -29,9 +29,6 @@ VertVerse make_vert_tovra(Rng& rng);
 // The same from a private generator seeded with `seed`.
 VertVerse make_vert_tovra(std::uint32_t seed);
 
-// The characters (code points) of a UTF-8 text, each as its own text. A byte
-// that starts no valid sequence stands alone.
-std::vector<std::string> split_code_points(std::string_view text);
 
 // The column of a verse, top to bottom: the first line's characters, two
 // empty cells, the middle line's, two empty cells, the last line's.

@@ -38,27 +38,5 @@ Verse tovra_for_path(std::string_view text) {
     return v;
 }
 
-std::vector<std::string_view> verse_characters(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        const auto lead = static_cast<unsigned char>(line[i]);
-        std::size_t len = 1;
-        if (lead >= 0xC0 && lead < 0xE0) len = 2;
-        else if (lead >= 0xE0 && lead < 0xF0) len = 3;
-        else if (lead >= 0xF0 && lead < 0xF8) len = 4;
-        // The sequence counts only when its continuation bytes are all there.
-        if (len > 1) {
-            bool whole = i + len <= line.size();
-            for (std::size_t k = 1; whole && k < len; ++k) {
-                whole = (static_cast<unsigned char>(line[i + k]) & 0xC0) == 0x80;
-            }
-            if (!whole) len = 1;
-        }
-        out.push_back(line.substr(i, len));
-        i += len;
-    }
-    return out;
-}
 
 }  // namespace tovra::ui

@@ -27,8 +27,5 @@ struct Verse {
 // The verse of `text`: one uniform choice from each table, in table order.
 Verse tovra_for_path(std::string_view text);
 
-// The characters of a UTF-8 line, one code point each, in reading order. A
-// malformed byte stands alone as one character, so nothing is ever lost.
-std::vector<std::string_view> verse_characters(std::string_view line);
 
 }  // namespace tovra::ui

@@ -9,6 +9,7 @@
 #include "tests/ui/support/failing_canvas.hpp"
 #include "tests/ui/support/ui_fixture.hpp"
 #include "ui/background/verse_stream.hpp"
+#include "ui/utf8.hpp"
 
 namespace tovra::testing {
 namespace {
@@ -17,7 +18,7 @@ using ui::ItemType;
 using ui::TovraStream;
 using ui::VertVerse;
 
-char32_t code_point(const std::string& ch) {
+char32_t code_point(std::string_view ch) {
     const auto b = [&ch](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(ch[i])); };
     switch (ch.size()) {
         case 1: return b(0);
@@ -33,10 +34,10 @@ void check_table(const std::array<std::string_view, N>& table, std::size_t short
     std::set<std::string_view> seen;
     for (const std::string_view fragment : table) {
         EXPECT_TRUE(seen.insert(fragment).second) << name << ": " << fragment << " twice";
-        const std::vector<std::string> chars = ui::split_code_points(fragment);
+        const std::vector<std::string_view> chars = ui::code_points(fragment);
         EXPECT_GE(chars.size(), shortest) << name << ": " << fragment;
         EXPECT_LE(chars.size(), longest) << name << ": " << fragment;
-        for (const std::string& c : chars) {
+        for (const std::string_view c : chars) {
             const char32_t cp = code_point(c);
             const bool kanji = cp >= 0x4E00 && cp <= 0x9FFF;
             const bool hiragana = cp >= 0x3041 && cp <= 0x3096;
@@ -50,22 +51,6 @@ TEST(VerseStream, TablesHoldDistinctKanjiAndHiraganaFragmentsOfTheirLengths) {
     check_table(ui::TOVRA_VERT_L1, 3, 4, "first lines");
     check_table(ui::TOVRA_VERT_L2, 5, 7, "middle lines");
     check_table(ui::TOVRA_VERT_L3, 3, 4, "last lines");
-}
-
-TEST(VerseStream, TextsSplitIntoCodePoints) {
-    struct Case {
-        std::string text;
-        std::vector<std::string> want;
-    };
-    const Case cases[] = {
-        {"", {}},
-        {"春の雨", {"春", "の", "雨"}},
-        {"a\xc3\xa9z", {"a", "\xc3\xa9", "z"}},
-        {"\xf0\x9f\x8c\xb8!", {"\xf0\x9f\x8c\xb8", "!"}},
-        {"\xff\xe6\x98", {"\xff", "\xe6", "\x98"}},  // malformed and cut short: one byte per cell
-        {"\xe6\x98" "a", {"\xe6", "\x98", "a"}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ui::split_code_points(c.text), c.want) << c.text;
 }
 
 // Lines of 3, 6 and 4 characters make 17 cells, with cells 3, 4, 11 and 12 empty.

@@ -11,6 +11,7 @@
 
 #include "ui/patch/pixel_pattern.hpp"
 #include "ui/patch/verses.hpp"
+#include "ui/utf8.hpp"
 #include "ui/visual_random.hpp"
 
 namespace tovra::ui {
@@ -214,7 +215,7 @@ TEST(Verses, TablesCountCharactersNotBytes) {
         EXPECT_EQ(t.lines.size(), t.count) << t.name;
         EXPECT_EQ(std::set<std::string_view>(t.lines.begin(), t.lines.end()).size(), t.count) << t.name << " repeats";
         for (const std::string_view line : t.lines) {
-            const auto chars = verse_characters(line);
+            const auto chars = code_points(line);
             EXPECT_GE(chars.size(), t.min_len) << line;
             EXPECT_LE(chars.size(), t.max_len) << line;
             for (const std::string_view ch : chars) {
@@ -227,25 +228,6 @@ TEST(Verses, TablesCountCharactersNotBytes) {
                 EXPECT_TRUE(hiragana || kanji) << line;
             }
         }
-    }
-}
-
-TEST(Verses, SplitByCodePoint) {
-    struct Case {
-        std::string text;
-        std::vector<std::string> chars;
-    };
-    const std::vector<Case> cases = {
-        {"春の風", {"春", "の", "風"}},
-        {"a\u00bd\u82b1\U0001F338", {"a", "\u00bd", "\u82b1", "\U0001F338"}},  // 1, 2, 3 and 4 bytes
-        {"", {}},
-        {"\xE6\x98", {"\xE6", "\x98"}},        // a cut sequence: each byte stands alone
-        {"x\x80y", {"x", "\x80", "y"}},        // a stray continuation byte
-        {"\xFF\xE3\x81\xAE", {"\xFF", "の"}},  // an invalid lead byte, then a character
-    };
-    for (const Case& c : cases) {
-        const auto got = verse_characters(c.text);
-        EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), c.chars) << c.text;
     }
 }
 

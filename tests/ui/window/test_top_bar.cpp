@@ -135,14 +135,6 @@ TEST(DeviceLabels, ShortFormCountsCodePoints) {
         EXPECT_EQ(short_device_label(c.in), c.want) << c.in;
 }
 
-TEST(DeviceLabels, InvalidUtf8IsReplacedNotPassedOn) {
-    struct Case { std::string in, want; };
-    for (const Case& c : {Case{"plain", "plain"}, Case{"a\xc3\xa9z", "a\xc3\xa9z"}, Case{"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},
-                          Case{"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // a surrogate
-                          Case{"cut \xe6\x97", "cut \xef\xbf\xbd\xef\xbf\xbd"}})
-        EXPECT_EQ(valid_utf8(c.in), c.want);
-}
-
 TEST(JapaneseFont, FirstCandidateInItsOrderWithExactCase) {
     struct Case { std::vector<std::string> avail; std::string want; };
     for (const Case& c : {Case{{"Noto Sans CJK JP", "Hiragino Sans"}, "Hiragino Sans"},
