@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "app/engine.hpp"
+#include "bench/bench_support.hpp"
 #include "common/rng.hpp"
 #include "ui/background/scene.hpp"
 #include "ui/background/verse_stream.hpp"
@@ -35,39 +36,11 @@ using namespace tovra;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class NoOutput final : public AudioOutput {
-    class Stream final : public OutputStream {
-        void start() override {}
-        void stop() override {}
-        void abort() override {}
-        void close() override {}
-    };
-
-public:
-    std::vector<OutputDevice> devices() const override { return {}; }
-    std::unique_ptr<OutputStream> open(std::optional<int>, BlockSource&) override {
-        return std::make_unique<Stream>();
-    }
-};
 
 // Empty data folders, removed when the benchmark exits.
 const DataFolders& folders() {
-    static const DataFolders f = [] {
-        DataFolders d;
-        d.script_dir = fs::temp_directory_path() / ("tovra_bench_background_" + std::to_string(::getpid()));
-        d.sample_folder = d.script_dir / "out";
-        d.skip_folder = d.script_dir / "skip_out";
-        d.micro_folder = d.script_dir / "micro_out";
-        for (const auto& p : {d.sample_folder, d.skip_folder, d.micro_folder}) fs::create_directories(p);
-        return d;
-    }();
-    static const struct Cleanup {
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(f.script_dir, ec);
-        }
-    } cleanup;
-    return f;
+    static const bench::TempDataFolders dirs("background");
+    return dirs.folders();
 }
 
 // One interpreter, one engine and one canvas for the whole program.
@@ -81,7 +54,7 @@ struct Window {
         o.audio_seed = 1;
         o.loader_seed = 2;
         o.start_loader = false;
-        engine = std::make_unique<Engine>(folders(), std::make_unique<NoOutput>(), o);
+        engine = std::make_unique<Engine>(folders(), std::make_unique<bench::NoOutput>(), o);
     }
     // A fresh canvas of the given size, shown.
     std::unique_ptr<tk::TkCanvas> canvas(int w, int h) {

@@ -18,6 +18,7 @@
 
 #include "app/config.hpp"
 #include "app/engine.hpp"
+#include "bench/bench_support.hpp"
 #include "generators/common/wav_writer.hpp"
 
 namespace {
@@ -28,21 +29,6 @@ namespace fs = std::filesystem;
 constexpr double kBlockSeconds = static_cast<double>(BLOCK_SIZE) / SAMPLE_RATE;
 constexpr int kTonalFiles = 8;
 
-// An output that never runs: the benchmark calls the block itself.
-class NoOutput final : public AudioOutput {
-    class Stream final : public OutputStream {
-        void start() override {}
-        void stop() override {}
-        void abort() override {}
-        void close() override {}
-    };
-
-public:
-    std::vector<OutputDevice> devices() const override { return {}; }
-    std::unique_ptr<OutputStream> open(std::optional<int>, BlockSource&) override {
-        return std::make_unique<Stream>();
-    }
-};
 
 std::vector<float> tone(std::size_t n, double hz, double level) {
     std::vector<float> v(n);
@@ -56,13 +42,9 @@ std::vector<float> tone(std::size_t n, double hz, double level) {
 // Bank-like folders, written once: eight 3-second tonal files, a few CD-skip
 // glitches and micro-sounds.
 const DataFolders& folders() {
-    static const DataFolders f = [] {
-        DataFolders d;
-        d.script_dir = fs::temp_directory_path() / ("tovra_bench_engine_" + std::to_string(::getpid()));
-        d.sample_folder = d.script_dir / "out";
-        d.skip_folder = d.script_dir / "skip_out";
-        d.micro_folder = d.script_dir / "micro_out";
-        for (const auto& p : {d.sample_folder, d.skip_folder, d.micro_folder}) fs::create_directories(p);
+    static const bench::TempDataFolders dirs("engine");
+    static const bool written = [] {
+        const DataFolders& d = dirs.folders();
         for (int i = 1; i <= kTonalFiles; ++i) {
             gen::write_wav(d.sample_folder / (std::to_string(i) + "a.wav"),
                            tone(static_cast<std::size_t>(SAMPLE_DUR_SMP), 110.0 * i, 0.5), SAMPLE_RATE);
@@ -71,16 +53,10 @@ const DataFolders& folders() {
             gen::write_wav(d.skip_folder / (std::to_string(i) + "sk.wav"), tone(26460, 700.0 * i, 0.4), SAMPLE_RATE);
             gen::write_wav(d.micro_folder / (std::to_string(i) + "mc.wav"), tone(8820, 1500.0 * i, 0.3), SAMPLE_RATE);
         }
-        return d;
+        return true;
     }();
-    // Removed when the benchmark exits.
-    static const struct Cleanup {
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(f.script_dir, ec);
-        }
-    } cleanup;
-    return f;
+    (void)written;
+    return dirs.folders();
 }
 
 void BM_EngineBlock(benchmark::State& state) {
@@ -89,7 +65,7 @@ void BM_EngineBlock(benchmark::State& state) {
     options.audio_seed = 1;
     options.loader_seed = 2;
     options.start_loader = false;  // no file changes in the middle of the measurement
-    Engine engine(folders(), std::make_unique<NoOutput>(), options);
+    Engine engine(folders(), std::make_unique<bench::NoOutput>(), options);
     Rng ui(3);
     unsigned all_seven = 0;
     for (FxKind k : FX_APPLY_ORDER) all_seven |= fx_bit(k);

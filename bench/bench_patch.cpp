@@ -16,6 +16,7 @@
 
 #include "app/config.hpp"
 #include "app/engine.hpp"
+#include "bench/bench_support.hpp"
 #include "generators/common/wav_writer.hpp"
 #include "ui/patch/clock_objects.hpp"
 #include "ui/patch/fx_objects.hpp"
@@ -48,44 +49,23 @@ private:
     ui::ItemId next_ = 0;
 };
 
-class NoOutput final : public AudioOutput {
-    class Stream final : public OutputStream {
-        void start() override {}
-        void stop() override {}
-        void abort() override {}
-        void close() override {}
-    };
-
-public:
-    std::vector<OutputDevice> devices() const override { return {}; }
-    std::unique_ptr<OutputStream> open(std::optional<int>, BlockSource&) override { return std::make_unique<Stream>(); }
-};
 
 // A data folder with one short tonal file and 200 bank names in "out".
 const DataFolders& folders() {
-    static const DataFolders f = [] {
-        DataFolders d;
-        d.script_dir = fs::temp_directory_path() / ("tovra_bench_patch_" + std::to_string(::getpid()));
-        d.sample_folder = d.script_dir / "out";
-        d.skip_folder = d.script_dir / "skip_out";
-        d.micro_folder = d.script_dir / "micro_out";
-        for (const auto& p : {d.sample_folder, d.skip_folder, d.micro_folder}) fs::create_directories(p);
+    static const bench::TempDataFolders dirs("patch");
+    static const bool written = [] {
+        const DataFolders& d = dirs.folders();
         gen::write_wav(d.sample_folder / "1a.wav", std::vector<float>(4410, 0.25f), SAMPLE_RATE);
         for (int i = 2; i <= 200; ++i) std::ofstream(d.sample_folder / (std::to_string(i) + "a.wav")) << "x";
-        return d;
+        return true;
     }();
-    static const struct Cleanup {
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(f.script_dir, ec);
-        }
-    } cleanup;
-    return f;
+    (void)written;
+    return dirs.folders();
 }
 
 struct Scene {
     NullCanvas canvas;
-    Engine engine{folders(), std::make_unique<NoOutput>(), EngineOptions{1, 2, false}};
+    Engine engine{folders(), std::make_unique<bench::NoOutput>(), EngineOptions{1, 2, false}};
     Rng rng{3};
     ui::WindowContext ctx{canvas, engine, rng};
 };

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "app/audio_output.hpp"
+#include "bench/bench_support.hpp"
 #include "app/data_folders.hpp"
 #include "generators/common/wav_writer.hpp"
 #include "ui/tk_window.hpp"
@@ -30,46 +31,25 @@ namespace {
 using namespace tovra;
 namespace fs = std::filesystem;
 
-class NoOutput final : public AudioOutput {
-    class Stream final : public OutputStream {
-        void start() override {}
-        void stop() override {}
-        void abort() override {}
-        void close() override {}
-    };
-
-public:
-    std::vector<OutputDevice> devices() const override { return {}; }
-    std::unique_ptr<OutputStream> open(std::optional<int>, BlockSource&) override {
-        return std::make_unique<Stream>();
-    }
-};
 
 // A data folder with a small tonal bank, removed when the benchmark exits.
-struct BenchFolders {
-    BenchFolders() {
-        f.script_dir = fs::temp_directory_path() / ("tovra_bench_window_" + std::to_string(::getpid()));
-        f.sample_folder = f.script_dir / "out";
-        f.skip_folder = f.script_dir / "skip_out";
-        f.micro_folder = f.script_dir / "micro_out";
-        for (const auto& d : {f.sample_folder, f.skip_folder, f.micro_folder}) fs::create_directories(d);
+const DataFolders& folders() {
+    static const bench::TempDataFolders dirs("window");
+    static const bool written = [] {
         std::vector<float> tone(44100);
         for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = (i % 100 < 50) ? 0.2f : -0.2f;
-        for (int i = 1; i <= 40; ++i) gen::write_wav(f.sample_folder / (std::to_string(i) + "a.wav"), tone, 44100);
-    }
-    ~BenchFolders() { fs::remove_all(f.script_dir); }
-    DataFolders f;
-};
-
-const DataFolders& folders() {
-    static BenchFolders b;
-    return b.f;
+        for (int i = 1; i <= 40; ++i)
+            gen::write_wav(dirs.folders().sample_folder / (std::to_string(i) + "a.wav"), tone, 44100);
+        return true;
+    }();
+    (void)written;
+    return dirs.folders();
 }
 
 // The window, built, with `n` figures in a grid, each with a clock object
 // beside it and an effect object every fourth figure.
 std::unique_ptr<ui::App> window_with(int n) {
-    auto app = std::make_unique<ui::App>(folders(), std::make_unique<NoOutput>(),
+    auto app = std::make_unique<ui::App>(folders(), std::make_unique<bench::NoOutput>(),
                                          EngineOptions{.audio_seed = 1, .loader_seed = 2, .start_loader = false});
     app->interp().update();
     ui::GUI& gui = app->gui();
