@@ -1,19 +1,24 @@
-// The whole window on a real Tk canvas (run under a display, e.g.
-// xvfb-run -a -s "-screen 0 1600x1000x24"): the UI tick with 0 to 32 player
-// figures patched to clocks and effects, over the background scene and the
-// verse stream, and the repaint each tick causes.
+// The whole window on a real Tk canvas (run under a display large enough for
+// 1920x1080, e.g. xvfb-run -a -s "-screen 0 1920x1200x24"), over the real
+// background scene and verse stream, with N player figures each patched to a
+// clock and two effects, and the full pool of 200 files.
 //
-// BM_Tick/N: one UI tick with N figures (every 5th tick redraws loop arcs and
+// BM_Tick/N: one UI tick's own work (every 5th tick redraws loop arcs and
 //   checks file changes, every 6th pairs and patches, every 25th rewrites the
 //   readout, so consecutive ticks average those in), without the repaint.
 // BM_TickRepaint/N: the same tick followed by "update idletasks", the repaint
-//   Tk does when the tick returns to the event loop. The tick's budget is its
-//   40 ms period.
-// BM_Rebuild/N: a full rebuild after a resize, with N figures to restore.
+//   Tk does when the tick returns to the event loop.
+// BM_TickPeriod/N: the real period of the tick in the running event loop,
+//   repaints included (it re-arms itself 40 ms after it ends).
+// BM_Rebuild/N: a full rebuild after a resize at 1920x1080.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +43,7 @@ const DataFolders& folders() {
     static const bool written = [] {
         std::vector<float> tone(44100);
         for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = (i % 100 < 50) ? 0.2f : -0.2f;
-        for (int i = 1; i <= 40; ++i)
+        for (int i = 1; i <= 200; ++i)
             gen::write_wav(dirs.folders().sample_folder / (std::to_string(i) + "a.wav"), tone, 44100);
         return true;
     }();
@@ -46,23 +51,26 @@ const DataFolders& folders() {
     return dirs.folders();
 }
 
-// The window, built, with `n` figures in a grid, each with a clock object
-// beside it and an effect object every fourth figure.
-std::unique_ptr<ui::App> window_with(int n) {
+// The window, built at w x h, with `n` figures in a grid, each with a clock
+// object and two effect objects beside it.
+std::unique_ptr<ui::App> window_with(int n, int w = 1200, int h = 740) {
     auto app = std::make_unique<ui::App>(folders(), std::make_unique<bench::NoOutput>(),
                                          EngineOptions{.audio_seed = 1, .loader_seed = 2, .start_loader = false});
+    app->interp().eval({"wm", "geometry", ".", std::to_string(w) + "x" + std::to_string(h)});
     app->interp().update();
     ui::GUI& gui = app->gui();
+    const double cols = 8, rows = std::max(1.0, std::ceil(n / cols));
+    const double dx = (gui.context().cw - 330) / cols, dy = std::min(95.0, (gui.context().ch - 350) / rows);
     for (int k = 0; k < n; ++k) {
-        const double x = 160 + (k % 8) * 110, y = 160 + (k / 8) * 100;
+        const double x = 160 + (k % 8) * dx, y = 160 + (k / 8) * dy;
         const ui::PoolIcon& icon = gui.pool_icons().at(static_cast<std::size_t>(k) % gui.pool_icons().size());
         gui.on_click(icon.x + 8, icon.y + 8);
         gui.on_release(x, y);
         gui.on_click(32, 330);  // the 8n template
-        gui.on_release(x + 30, y + 30);
-        if (k % 4 == 0) {
-            gui.on_click(gui.context().cw - 32, 215 + 46);  // RVB
-            gui.on_release(x - 30, y + 30);
+        gui.on_release(x + 30, y + 25);
+        for (int e = 0; e < 2; ++e) {
+            gui.on_click(gui.context().cw - 32, 215 + 46 * (1 + 3 * e));  // RVB, then LPF
+            gui.on_release(x - 30 + 60 * e, y - 25);
         }
     }
     app->interp().update();
@@ -83,16 +91,34 @@ void BM_TickRepaint(benchmark::State& state) {
     }
 }
 
-void BM_Rebuild(benchmark::State& state) {
+void BM_TickPeriod(benchmark::State& state) {
     const auto app = window_with(static_cast<int>(state.range(0)));
+    ui::GUI& gui = app->gui();
+    constexpr int kTicks = 25;
+    for (auto _ : state) {
+        const long long until = gui.frame() + kTicks;
+        const auto start = std::chrono::steady_clock::now();
+        while (gui.frame() < until) {
+            if (!app->interp().do_one_event()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count() / kTicks);
+    }
+}
+
+void BM_Rebuild(benchmark::State& state) {
+    const auto app = window_with(static_cast<int>(state.range(0)), 1920, 1080);
     for (auto _ : state) {
         app->gui().rebuild_all();
         app->interp().eval({"update", "idletasks"});
     }
+    state.counters["cw"] = app->gui().context().cw;
+    state.counters["icons"] = static_cast<double>(app->gui().pool_icons().size());
 }
 
-BENCHMARK(BM_Tick)->Arg(0)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TickRepaint)->Arg(0)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rebuild)->Arg(0)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tick)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickRepaint)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickPeriod)->Arg(8)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rebuild)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace

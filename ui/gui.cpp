@@ -166,6 +166,7 @@ void GUI::first_setup(int w, int h) {
 
 void GUI::reset_canvas_content() {
     cancel_drag();
+    drawn_shape_.reset();
     canvas_.erase("all");
     reset_layers_for_rebuild(ctx_, bg_layers_);
     ctx_.bg_signal_lines.clear();
@@ -267,9 +268,13 @@ void GUI::tick_ui() {
         });
     }
     if (frame % 6 == 0) {
-        guarded_step([&] { detect_and_draw_pairs(); });
-        guarded_step([&] { apply_clock_assignments(ctx_, players_, clock_objects_); });
-        guarded_step([&] { apply_fx_assignments(ctx_, players_, fx_objects_); });
+        PatchShape shape = patch_shape();
+        const bool redraw = shape != drawn_shape_;
+        drawn_shape_.reset();  // until every pass has drawn again
+        guarded_step([&] { detect_and_draw_pairs(redraw); });
+        guarded_step([&] { apply_clock_assignments(ctx_, players_, clock_objects_, redraw); });
+        guarded_step([&] { apply_fx_assignments(ctx_, players_, fx_objects_, redraw); });
+        drawn_shape_ = std::move(shape);
     }
     guarded_step([&] { tick_layers(ctx_, bg_layers_); });
     if (tovra_stream_) {
@@ -538,8 +543,16 @@ void GUI::update_player_pan_gain(PlayerStack& figure) {
     engine_->set_player_gain(idx, p.gain);
 }
 
-void GUI::detect_and_draw_pairs() {
-    canvas_.erase(PAIR_TAG);
+GUI::PatchShape GUI::patch_shape() const {
+    PatchShape s;
+    for (const auto& ps : players_) s.figures.insert(s.figures.end(), {static_cast<double>(ps->idx), ps->cx, ps->cy});
+    for (const auto& c : clock_objects_) s.clocks.insert(s.clocks.end(), {static_cast<double>(c->div), c->cx, c->cy});
+    for (const auto& f : fx_objects_) s.fx.insert(s.fx.end(), {static_cast<double>(static_cast<unsigned>(f->kind)), f->cx, f->cy});
+    return s;
+}
+
+void GUI::detect_and_draw_pairs(bool draw) {
+    if (draw) canvas_.erase(PAIR_TAG);
     if (players_.size() < 2) {
         engine_->set_connection_pairs({});
         return;
@@ -554,6 +567,7 @@ void GUI::detect_and_draw_pairs() {
     for (const ConnectionPair& p : found) pairs.push_back({players_[p.a]->idx, players_[p.b]->idx, p.kind});
     engine_->set_connection_pairs(pairs);
     apply_pair_influence(*engine_, pairs, ctx_.rng);
+    if (!draw) return;
     for (const ConnectionPair& p : found) {
         const PlayerStack& a = *players_[p.a];
         const PlayerStack& b = *players_[p.b];
@@ -594,6 +608,7 @@ void GUI::clear_all() {
     clock_objects_.clear();
     fx_objects_.clear();
     engine_->set_connection_pairs({});
+    drawn_shape_.reset();
     canvas_.erase(PAIR_TAG);
     canvas_.erase("clockconn");
     canvas_.erase("fxconn");

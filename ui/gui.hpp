@@ -98,7 +98,9 @@ public:
     // ---- Patch
     void remove_player_with_remap(const PlayerStack* figure);
     void update_player_pan_gain(PlayerStack& figure);
-    void detect_and_draw_pairs();
+    // Finds the pairs, publishes them and applies their influence; draws
+    // their lines anew when `draw` (else the lines on the canvas stay).
+    void detect_and_draw_pairs(bool draw = true);
     void rebuild_bg_only();
 
     // ---- State, for the window and for tests
@@ -175,6 +177,17 @@ private:
     double drag_last_x_ = 0;
     double drag_last_y_ = 0;
     std::optional<ItemId> drag_ghost_id_;
+
+    // What the pair lines and the clock and effect links were last drawn
+    // from: while it stays the same their items stay, and only the
+    // influence and the assignments run (recreating hundreds of items every
+    // 240 ms would cost more than the rest of the tick).
+    struct PatchShape {
+        std::vector<double> figures, clocks, fx;  // centres with index, division or kind
+        friend bool operator==(const PatchShape&, const PatchShape&) = default;
+    };
+    PatchShape patch_shape() const;
+    std::optional<PatchShape> drawn_shape_;
 
     bool built_ = false;
     std::optional<Timers::Id> after_id_;

@@ -70,8 +70,9 @@ void draw_fx_link(Canvas& canvas, const FxObject& fo, const PlayerStack& ps) {
     draw_link(canvas, {fo.cx, fo.cy}, fo.w, fo.h, ps, fo.color, Dash{2, 4}, kFxConn);
 }
 
-void apply_clock_assignments(WindowContext& ctx, const PlayerStacks& players, const ClockObjects& clocks) {
-    ctx.canvas.erase(kClockConn);
+void apply_clock_assignments(WindowContext& ctx, const PlayerStacks& players, const ClockObjects& clocks,
+                             bool draw_links) {
+    if (draw_links) ctx.canvas.erase(kClockConn);
     std::vector<Point> centres;
     centres.reserve(clocks.size());
     for (const auto& co : clocks) centres.push_back({co->cx, co->cy});
@@ -89,12 +90,13 @@ void apply_clock_assignments(WindowContext& ctx, const PlayerStacks& players, co
             // A figure without a player is passed over; its link still shows.
         } catch (const TkError&) {
         }
-        if (best) draw_clock_link(ctx.canvas, *clocks[*best], *ps);
+        if (best && draw_links) draw_clock_link(ctx.canvas, *clocks[*best], *ps);
     }
 }
 
-void apply_fx_assignments(WindowContext& ctx, const PlayerStacks& players, const FxObjects& fx_objects) {
-    ctx.canvas.erase(kFxConn);
+void apply_fx_assignments(WindowContext& ctx, const PlayerStacks& players, const FxObjects& fx_objects,
+                          bool draw_links) {
+    if (draw_links) ctx.canvas.erase(kFxConn);
     std::vector<Point> centres;
     std::vector<FxKind> kinds;
     centres.reserve(fx_objects.size());
@@ -107,8 +109,10 @@ void apply_fx_assignments(WindowContext& ctx, const PlayerStacks& players, const
     for (const auto& ps : players) {
         const Point from{ps->cx, ps->cy};
         const std::vector<FxKind> mine = fx_kinds_within(from, centres, kinds, FX_REACH);
-        for (const auto& fo : fx_objects) {
-            if (distance(from, {fo->cx, fo->cy}) < FX_REACH) draw_fx_link(ctx.canvas, *fo, *ps);
+        if (draw_links) {
+            for (const auto& fo : fx_objects) {
+                if (distance(from, {fo->cx, fo->cy}) < FX_REACH) draw_fx_link(ctx.canvas, *fo, *ps);
+            }
         }
         try {
             ctx.engine.player_at(static_cast<long long>(ps->idx))->set_fx_kinds(mine);

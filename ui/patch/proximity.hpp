@@ -49,11 +49,16 @@ void draw_fx_link(Canvas& canvas, const FxObject& fo, const PlayerStack& ps);
 // The clock pass: deletes "clockconn", then for each figure in list order
 // finds its clock, stores the division into its player when it changed (then
 // relabels the figure), and draws the link. A figure without a player is
-// passed over quietly; its link is drawn all the same.
-void apply_clock_assignments(WindowContext& ctx, const PlayerStacks& players, const ClockObjects& clocks);
+// passed over quietly; its link is drawn all the same. With `draw_links`
+// false the links already on the canvas are kept as they are (the caller knows
+// nothing they depend on has moved) and only the divisions are assigned.
+void apply_clock_assignments(WindowContext& ctx, const PlayerStacks& players, const ClockObjects& clocks,
+                             bool draw_links = true);
 
 // The effect pass: deletes "fxconn", then for each figure stores its effect
-// kinds (every pass, also when empty) and draws one link per object in reach.
-void apply_fx_assignments(WindowContext& ctx, const PlayerStacks& players, const FxObjects& fx_objects);
+// kinds (every pass, also when empty) and draws one link per object in reach;
+// `draw_links` as for the clock pass.
+void apply_fx_assignments(WindowContext& ctx, const PlayerStacks& players, const FxObjects& fx_objects,
+                          bool draw_links = true);
 
 }  // namespace tovra::ui

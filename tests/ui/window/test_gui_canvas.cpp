@@ -151,3 +151,54 @@ TEST_F(GuiCanvas, EverySixthTickPairsAndPatchesTheFigures) {
 
 }  // namespace
 }  // namespace tovra::ui
+
+namespace tovra::ui {
+namespace {
+
+class GuiLinks : public ::testing::Test, public testing::GuiFixture {
+protected:
+    std::vector<ItemId> ids(const char* tag) {
+        std::vector<ItemId> out;
+        for (const auto* it : canvas.with_tag(tag)) out.push_back(it->id);
+        return out;
+    }
+};
+
+// Lines and links are drawn again only when something they hang on moved;
+// the influence and the assignments still run at every pass.
+TEST_F(GuiLinks, AStillPatchKeepsItsLinesAndAMoveRedrawsThem) {
+    build();
+    drop(0, 300, 300);
+    drop(1, 310, 400);
+    drag(32, 330, 340, 340);
+    drag(1168, 261, 330, 360);  // RVB
+    ticks(6);
+    const auto pairs = ids("pairconn"), clocks = ids("clockconn"), fx = ids("fxconn");
+    ASSERT_EQ(pairs.size(), 4u);
+    ASSERT_FALSE(clocks.empty());
+    ASSERT_FALSE(fx.empty());
+    eng->player_at(0)->set_position(1000.0);
+    eng->player_at(1)->set_position(3000.0);
+    eng->player_at(0)->set_clock_div(2);  // the engine's side drifts; the pass puts it back
+    ticks(6);
+    EXPECT_EQ(ids("pairconn"), pairs);
+    EXPECT_EQ(ids("clockconn"), clocks);
+    EXPECT_EQ(ids("fxconn"), fx);
+    EXPECT_EQ(eng->player_at(0)->position(), 1050.0);
+    EXPECT_EQ(eng->player_at(0)->clock_div(), 8);
+
+    drag(310, 400, 330, 420);  // figure 1 moves
+    ticks(6);
+    EXPECT_NE(ids("pairconn"), pairs);
+    EXPECT_NE(ids("fxconn"), fx);
+    EXPECT_EQ(canvas.count("pairconn"), 4u);
+
+    gui.clear_all();  // and after a clear the next patch is drawn whole
+    drop(0, 300, 300);
+    drop(1, 310, 400);
+    ticks(6);
+    EXPECT_EQ(canvas.count("pairconn"), 4u);
+}
+
+}  // namespace
+}  // namespace tovra::ui
