@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/audio_backends.hpp"
 #include "app/config.hpp"
 
 namespace tovra {
@@ -60,7 +61,10 @@ private:
 
 }  // namespace
 
-PortAudioOutput::PortAudioOutput() { check(Pa_Initialize(), "PortAudio initialisation"); }
+PortAudioOutput::PortAudioOutput() {
+    quiet_audio_backends();
+    check(Pa_Initialize(), "PortAudio initialisation");
+}
 
 PortAudioOutput::~PortAudioOutput() { Pa_Terminate(); }
 

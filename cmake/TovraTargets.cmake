@@ -19,12 +19,14 @@ function(tovra_library name)
   endif()
 endfunction()
 
-# tovra_test(<name> SOURCES <files>... [LIBS <targets>...] [LABELS <labels>...] [NO_MAIN])
-# One GoogleTest executable; every TEST becomes its own CTest test with the labels.
+# tovra_test(<name> SOURCES <files>... [LIBS <targets>...] [LABELS <labels>...] [NO_MAIN]
+#            [RESOURCE_LOCK <resource>])
+# One GoogleTest executable; every TEST becomes its own CTest test with the labels
+# (tests sharing a resource lock, such as the one mouse pointer, never overlap).
 # A build configured with TOVRA_TEST_LABELS (e.g. "concurrency") keeps only the
 # tests carrying one of those labels.
 function(tovra_test name)
-  cmake_parse_arguments(ARG "NO_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MAIN" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
@@ -44,9 +46,13 @@ function(tovra_test name)
   if(NOT ARG_NO_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
+  set(props LABELS "${ARG_LABELS}")
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_LABELS}")
+    PROPERTIES ${props})
 endfunction()
 
 # Adds every immediate sub-folder of the current source folder that has a CMakeLists.txt.
