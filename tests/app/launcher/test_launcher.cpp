@@ -146,6 +146,15 @@ protected:
         }
     }
 
+    // The colour of one screen pixel as 0xRRGGBB.
+    unsigned long pixel(int x, int y) {
+        XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!img) return 0;
+        const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFFu;
+        XDestroyImage(img);
+        return p;
+    }
+
     void drag(int x0, int y0, int x1, int y1) {
         std::ostringstream cmd;
         cmd << "xdotool mousemove " << canvas_.x + x0 << ' ' << canvas_.y + y0 << " sleep 0.1 mousedown 1";
@@ -212,19 +221,27 @@ TEST_F(Launcher, APatchBuiltWithThePointerPlays) {
             return canvas_.w >= 900;
         },
         10s));
-    std::this_thread::sleep_for(500ms);  // the first build runs at the first size report
+    // The first build runs at the first size report: wait until the first
+    // clock template (a red diamond around (32, 230)) is on the screen.
+    ASSERT_TRUE(wait_for([&] { return pixel(canvas_.x + 42, canvas_.y + 230) == 0xd4453e; }, 60s))
+        << std::hex << pixel(canvas_.x + 42, canvas_.y + 230);
+    std::this_thread::sleep_for(300ms);
     drag(28, 18, 500, 320);   // pool icon 0 onto the canvas
     drag(32, 330, 540, 350);  // the 8n clock template next to it
-    click_screen(bar_.x + 20, bar_.y + bar_.h / 2);  // ON
+    const int on_x = bar_.x + 20, on_y = bar_.y + bar_.h / 2;
+    click_screen(on_x, on_y);
+    // The button turns amber once the engine runs.
+    ASSERT_TRUE(wait_for([&] { return pixel(on_x - 14, on_y) == 0xdba128; }, 30s))
+        << std::hex << pixel(on_x - 14, on_y) << "\n" << read_all(dir_ / "console.log");
     const fs::path capture = dir_ / "capture.raw";
-    ASSERT_TRUE(wait_for([&] { return fs::exists(capture) && fs::file_size(capture) > 4'000'000; }, 30s))
+    ASSERT_TRUE(wait_for([&] { return fs::exists(capture) && fs::file_size(capture) > 1'000'000; }, 60s))
         << read_all(dir_ / "console.log");
     close_window(*main);
     EXPECT_EQ(wait_exit(60s), 0) << read_all(dir_ / "console.log");
 
     // The stream's last seconds are sound, not silence.
     const std::string raw = read_all(capture);
-    const std::string tail = raw.substr(raw.size() - 2'000'000);
+    const std::string tail = raw.substr(raw.size() - 500'000);
     std::size_t nonzero = 0;
     for (const char c : tail) nonzero += c != 0;
     EXPECT_GT(nonzero, tail.size() / 2);

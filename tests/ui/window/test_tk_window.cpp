@@ -2,15 +2,29 @@
 // ON/OFF button, the device menu with a hostile device name, the keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 
 #include "tests/app/engine/engine_fixtures.hpp"
+#include "ui/routing.hpp"
 #include "ui/tk_window.hpp"
 
 namespace tovra::ui {
 namespace {
+
+// The loudest sample of `blocks` blocks rendered as the audio thread would.
+double peak_of_blocks(Engine& engine, int blocks) {
+    std::vector<float> out(2 * BLOCK_SIZE);
+    double peak = 0.0;
+    for (int b = 0; b < blocks; ++b) {
+        engine.process_block(out.data(), BLOCK_SIZE);
+        for (const float v : out) peak = std::max(peak, static_cast<double>(std::abs(v)));
+    }
+    return peak;
+}
 
 class TkWindowTest : public ::testing::Test {
 protected:
@@ -146,6 +160,11 @@ TEST_F(TkWindowTest, PatchOnTheRealCanvas) {
     ASSERT_EQ(links.size(), 3u);
     EXPECT_EQ(canvas.itemcget(links[0], "-dash"), "5 3");
 
+    // ON: the player sounds (the voices' folders are empty: all sound is the player's).
+    in().eval({"event", "generate", BTN_ONOFF, "<Button-1>"});
+    ASSERT_TRUE(gui.engine().running());
+    EXPECT_GT(peak_of_blocks(gui.engine(), 400), 0.01);
+
     // A resize rebuilds everything after 250 ms, the figure and clock in place.
     in().eval({"wm", "geometry", ".", "1300x800"});
     ASSERT_TRUE(pump_until([&] { return gui.context().cw == 1300; }));
@@ -161,7 +180,12 @@ TEST_F(TkWindowTest, PatchOnTheRealCanvas) {
     const auto all = canvas.find_withtag("all");
     const auto tags = canvas.gettags(all.front());
     EXPECT_EQ(tags, std::vector<std::string>{"bgtovra"});
-    EXPECT_FALSE(gui.players().empty());
+    ASSERT_GE(gui.players().size(), 1u);
+    ASSERT_LE(gui.players().size(), 10u);
+    for (int i = 0; i < 6; ++i) gui.tick_ui();  // the proximity pass gives every player its clock
+    for (std::size_t k = 0; k < gui.players().size(); ++k)
+        EXPECT_NE(gui.engine().player_at(static_cast<long long>(k))->clock_div(), 0) << k;
+    EXPECT_GT(peak_of_blocks(gui.engine(), 400), 0.01);
 
     // A figure dropped above the pool line is removed.
     const std::size_t before = gui.players().size();
@@ -169,6 +193,16 @@ TEST_F(TkWindowTest, PatchOnTheRealCanvas) {
     drag(static_cast<int>(last.cx), static_cast<int>(last.cy), static_cast<int>(last.cx), 97);
     EXPECT_EQ(gui.players().size(), before - 1);
     EXPECT_EQ(gui.engine().player_count(), before - 1);
+
+    // CLR leaves no player, and the engine falls silent but keeps running.
+    in().eval({"event", "generate", BTN_CLEAR, "<Button-1>"});
+    EXPECT_TRUE(gui.players().empty());
+    EXPECT_EQ(gui.engine().player_count(), 0u);
+    EXPECT_TRUE(gui.engine().running());
+    send_global(gui.engine(), "bit", 0.0);  // RND's dither and noise would sound on their own
+    send_global(gui.engine(), "nse", 0.0);
+    peak_of_blocks(gui.engine(), 200);  // let reverb and delay tails die away
+    EXPECT_LT(peak_of_blocks(gui.engine(), 50), 1e-3);
 }
 
 }  // namespace
