@@ -71,33 +71,50 @@ bool header_promises_more(SNDFILE* file) {
     return false;
 }
 
+// A descriptor and a libsndfile handle that close themselves, also when the
+// reader's constructor refuses the file after opening it.
+struct FileDescriptor {
+    int fd = -1;
+    FileDescriptor() = default;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+struct SoundHandle {
+    SNDFILE* file = nullptr;
+    SoundHandle() = default;
+    SoundHandle(const SoundHandle&) = delete;
+    SoundHandle& operator=(const SoundHandle&) = delete;
+    ~SoundHandle() {
+        if (file != nullptr) sf_close(file);
+    }
+};
+
 // One sound file open for reading, checked before anything is read from it.
 class SoundReader {
 public:
     explicit SoundReader(const fs::path& path) : path_(path) {
         // Opened without waiting (a FIFO named like a sound file would block
         // here for good) and refused unless it is a regular file.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd_ < 0) fail(std::strerror(errno));
+        fd_.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_.fd < 0) fail(std::strerror(errno));
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) fail(std::strerror(errno));
+        if (::fstat(fd_.fd, &st) != 0) fail(std::strerror(errno));
         if (!S_ISREG(st.st_mode)) fail("not a regular file");
-        const int flags = ::fcntl(fd_, F_GETFL);
-        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) fail(std::strerror(errno));
+        const int flags = ::fcntl(fd_.fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd_.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) fail(std::strerror(errno));
 
-        file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
-        if (file_ == nullptr) fail(sf_strerror(nullptr));
+        sound_.file = sf_open_fd(fd_.fd, SFM_READ, &info_, SF_FALSE);
+        if (sound_.file == nullptr) fail(sf_strerror(nullptr));
         if (info_.channels < 1) fail("no channels");
         if (info_.samplerate < 1) fail("invalid sample rate");
         if (info_.frames < 0) fail("invalid frame count");
-        if (header_promises_more(file_)) fail("file is truncated");
+        if (header_promises_more(sound_.file)) fail("file is truncated");
     }
     SoundReader(const SoundReader&) = delete;
     SoundReader& operator=(const SoundReader&) = delete;
-    ~SoundReader() {
-        if (file_ != nullptr) sf_close(file_);
-        if (fd_ >= 0) ::close(fd_);
-    }
 
     std::size_t frames() const noexcept { return static_cast<std::size_t>(info_.frames); }
     int rate() const noexcept { return info_.samplerate; }
@@ -112,7 +129,7 @@ public:
         const std::size_t per_read = chunk_.size() / channels;
         for (std::size_t done = 0; done < want;) {
             const std::size_t ask = std::min(per_read, want - done);
-            const sf_count_t got = sf_readf_float(file_, chunk_.data(), static_cast<sf_count_t>(ask));
+            const sf_count_t got = sf_readf_float(sound_.file, chunk_.data(), static_cast<sf_count_t>(ask));
             if (got <= 0) {
                 fail("truncated (read " + std::to_string(read_ + done) + " of " + std::to_string(frames()) +
                      " frames)");
@@ -130,9 +147,9 @@ public:
 
 private:
     fs::path path_;
-    int fd_ = -1;
+    FileDescriptor fd_;  // closed after the handle that reads through it
+    SoundHandle sound_;
     SF_INFO info_{};
-    SNDFILE* file_ = nullptr;
     std::vector<float> chunk_;
     std::size_t read_ = 0;
 };
