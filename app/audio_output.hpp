@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovra {
@@ -59,6 +60,20 @@ public:
     // AudioError for a device index that names no usable output device and
     // for every failure of the layer.
     virtual std::unique_ptr<OutputStream> open(std::optional<int> device, BlockSource& source) = 0;
+};
+
+// Stands in for an output that could not be set up: it lists no device, and
+// every open throws the AudioError that setting the output up gave.
+class UnavailableOutput final : public AudioOutput {
+public:
+    explicit UnavailableOutput(std::string reason) : reason_(std::move(reason)) {}
+    std::vector<OutputDevice> devices() const override { return {}; }
+    std::unique_ptr<OutputStream> open(std::optional<int> /*device*/, BlockSource& /*source*/) override {
+        throw AudioError(reason_);
+    }
+
+private:
+    std::string reason_;
 };
 
 // PortAudio. Constructing it initialises the library (throws AudioError on

@@ -1,6 +1,7 @@
 #include "app/engine.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <iostream>
 #include <utility>
@@ -29,7 +30,25 @@ std::unique_ptr<AudioOutput> require(std::unique_ptr<AudioOutput> output) {
     return output;
 }
 
+std::unique_ptr<AudioOutput> output_or_unavailable(const OutputFactory& make_output) {
+    try {
+        return require(make_output());
+    } catch (const AudioError& e) {
+        std::cout << "[audio] errore: " << e.what() << std::endl;
+        return std::make_unique<UnavailableOutput>(e.what());
+    }
+}
+
 long long clamp_int(long long v, long long lo, long long hi) noexcept { return std::max(lo, std::min(hi, v)); }
+
+// Adds one layer's sample into the mix, unless the sum would not be finite: a
+// player or voice whose output is NaN, infinite or so large that it overflows
+// the mix drops out of that sample, and every other layer is still heard. For
+// finite sums this is the plain float addition.
+inline float mix_add(float mix, float layer) noexcept {
+    const float sum = mix + layer;
+    return std::isfinite(sum) ? sum : mix;
+}
 
 }  // namespace
 
@@ -43,7 +62,11 @@ std::array<double, RVB_COMB_COUNT> reverb_feedbacks_for_decay(double decay) noex
 
 // ---------------------------------------------------------------- lifecycle
 
-Engine::Engine(DataFolders folders) : Engine(std::move(folders), std::make_unique<PortAudioOutput>()) {}
+Engine::Engine(DataFolders folders)
+    : Engine(std::move(folders), OutputFactory([] { return std::make_unique<PortAudioOutput>(); })) {}
+
+Engine::Engine(DataFolders folders, const OutputFactory& make_output, EngineOptions options)
+    : Engine(std::move(folders), output_or_unavailable(make_output), options) {}
 
 Engine::Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineOptions options)
     : folders_(std::move(folders)),
@@ -185,7 +208,7 @@ void Engine::render_pass(float* out, std::size_t frames) noexcept {
     float* tmp = tmp_buf_.data();
     for (std::size_t i = 0; i < snap.size(); ++i) {
         snap[i].render(tmp, frames, speed, tape, audio_rng_);
-        for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k];
+        for (std::size_t k = 0; k < n; ++k) out[k] = mix_add(out[k], tmp[k]);
     }
 
     // The skip layer reuses the scratch block; below the audible level the
@@ -196,9 +219,9 @@ void Engine::render_pass(float* out, std::size_t frames) noexcept {
         skip_.render_add(tmp, frames);
         if (skip_amp != 1.0) {
             const auto g = static_cast<float>(skip_amp);
-            for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k] * g;
+            for (std::size_t k = 0; k < n; ++k) out[k] = mix_add(out[k], tmp[k] * g);
         } else {
-            for (std::size_t k = 0; k < n; ++k) out[k] += tmp[k];
+            for (std::size_t k = 0; k < n; ++k) out[k] = mix_add(out[k], tmp[k]);
         }
     }
     pulse_.render_add(out, frames);

@@ -94,6 +94,10 @@ struct EngineOptions {
     bool start_loader = true;
 };
 
+// Makes the engine's audio output. An AudioError it throws does not stop the
+// engine from being built (see Engine's constructors).
+using OutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
+
 // What one step of the loader did.
 enum class FileChange { QueueEmpty, Served, Dropped };
 
@@ -117,7 +121,12 @@ public:
     // CD-skip and micro-sound folders, lists the tonal folder, reads the
     // archetype map and starts the loader thread.
     explicit Engine(DataFolders folders);
-    // The same on any output (tests pass a fake).
+    // The same on the output `make_output` builds. Output is only needed at a
+    // start, so an output that cannot be set up (an AudioError) is reported in
+    // one line, "[audio] errore: <e>", and the engine is built without it: it
+    // lists no device, and every start throws that AudioError.
+    Engine(DataFolders folders, const OutputFactory& make_output, EngineOptions options = {});
+    // The same on an output already made (tests pass a fake).
     Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineOptions options = {});
     // Stops and closes the stream, then stops and joins the loader thread.
     ~Engine();

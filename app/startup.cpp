@@ -1,5 +1,10 @@
 #include "app/startup.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <ostream>
 #include <stdexcept>
@@ -24,6 +29,48 @@ void delete_matching(const fs::path& folder, std::string_view suffix) {
         fs::remove(entry.path(), rm_ec);
     }
 }
+
+// An exclusive lock on the data folder for as long as it lives. Two starts in
+// one data folder would otherwise wipe and write each other's banks at the
+// same time; the second waits here until the first has finished its
+// regeneration, then regenerates in turn. The lock is the folder's own (no
+// lock file), is shared with nothing else, and goes with the process.
+class DataFolderLock {
+public:
+    DataFolderLock(const fs::path& folder, std::ostream& out) {
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) {
+            report(folder, errno, out);
+            return;
+        }
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        if (errno != EWOULDBLOCK) {
+            report(folder, errno, out);
+            return;
+        }
+        out << "[setup] attendo: un altro avvio sta rigenerando i banchi in " << folder.string() << std::endl;
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                report(folder, errno, out);
+                return;
+            }
+        }
+    }
+    ~DataFolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // releases the lock
+    }
+    DataFolderLock(const DataFolderLock&) = delete;
+    DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+private:
+    // A folder that cannot be locked (a file system without locks) does not
+    // stop the start: it goes on unguarded, and says so.
+    static void report(const fs::path& folder, int err, std::ostream& out) {
+        out << "[setup] errore lock " << folder.string() << ": " << std::generic_category().message(err)
+            << std::endl;
+    }
+    int fd_ = -1;
+};
 
 struct BankRun {
     std::string_view announcement;  // "[setup] genero 200 ... in "
@@ -65,6 +112,9 @@ void wipe_previous_banks(const DataFolders& folders) {
 
 void ensure_samples(const DataFolders& folders, std::uint32_t seed, const BankGenerators& banks,
                     std::ostream& out) {
+    const fs::path& root = folders.script_dir.empty() ? folders.sample_folder : folders.script_dir;
+    fs::create_directories(root);
+    const DataFolderLock lock(root, out);
     fs::create_directories(folders.sample_folder);
     fs::create_directories(folders.skip_folder);
     fs::create_directories(folders.micro_folder);

@@ -48,7 +48,10 @@ void wipe_previous_banks(const DataFolders& folders);
 // Creates the three sample folders (throws if one cannot be made), wipes the
 // previous banks and runs the three generators in order, printing the
 // announcements, progress lines and one line per failing bank on `out`. A bank
-// that fails never stops the others.
+// that fails never stops the others. The whole regeneration holds an exclusive
+// lock on the data folder (script_dir): a second start in the same folder
+// prints "[setup] attendo: ..." and waits for the first to finish, so the
+// folder always ends with one whole bank of one seed.
 void ensure_samples(const DataFolders& folders, std::uint32_t seed, const BankGenerators& banks,
                     std::ostream& out);
 

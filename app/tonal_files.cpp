@@ -57,6 +57,8 @@ nlohmann::ordered_json load_archetypes(const fs::path& folder) {
     try {
         std::error_code ec;
         if (!fs::exists(path, ec) && !ec) return nlohmann::ordered_json::object();
+        // A FIFO would block the reading for good, a device never end it.
+        if (!fs::is_regular_file(path, ec)) throw std::runtime_error(path.string() + ": not a regular file");
         std::ifstream in(path, std::ios::binary);
         if (!in) throw std::runtime_error("cannot open " + path.string());
         return nlohmann::ordered_json::parse(in);

@@ -1,12 +1,18 @@
 #include "audio/sound_file.hpp"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iostream>
-#include <stdexcept>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -14,37 +20,203 @@ namespace fs = std::filesystem;
 namespace tovra {
 namespace {
 
-class SndFile {
-public:
-    explicit SndFile(const fs::path& path) {
-        file_ = sf_open(path.c_str(), SFM_READ, &info_);
-        if (file_ == nullptr) throw std::runtime_error(path.string() + ": " + sf_strerror(nullptr));
-    }
-    SndFile(const SndFile&) = delete;
-    SndFile& operator=(const SndFile&) = delete;
-    ~SndFile() { sf_close(file_); }
-    const SF_INFO& info() const { return info_; }
-    SNDFILE* get() const { return file_; }
-
-private:
-    SF_INFO info_{};
-    SNDFILE* file_ = nullptr;
-};
+// Samples (not frames) read from libsndfile at a time, whatever the channel count.
+constexpr std::size_t kReadSamples = 1u << 16;
+// Frames of the resampler's window, besides the one it carries over.
+constexpr std::size_t kWindowFrames = 4096;
 
 float finite_or_zero(float v) noexcept { return std::isfinite(v) ? v : 0.0f; }
 
-// libsndfile quietly shortens a file whose data chunk claims more than the file
-// holds, noting "data : <declared> (should be <actual>)" in its log. Such a file
-// was cut short; refuse it rather than play a fragment of it.
-bool data_chunk_cut_short(SNDFILE* file) {
-    char log[2048] = {};
-    sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
-    const std::string text(log);
-    const auto at = text.find("\ndata : ");
-    if (at == std::string::npos) return false;
-    const auto line_end = text.find('\n', at + 1);
-    const std::string line = text.substr(at + 1, line_end == std::string::npos ? std::string::npos : line_end - at - 1);
-    return line.find("should be") != std::string::npos;
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+bool read_number(std::string_view s, unsigned long long& v) {
+    s = trim(s);
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && end != s.data();
+}
+
+// libsndfile quietly shortens a file whose header promises more than the file
+// holds, noting "<field> : <declared> (should be <actual>)" in its log. For
+// the fields that give the length of the whole container or of its sound data
+// (WAV and Wave64, AIFF, AU), a declared length beyond the actual one means the
+// file was cut short: refuse it rather than play a fragment of it.
+bool header_promises_more(SNDFILE* file) {
+    std::array<char, 8192> log{};
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size() - 1));
+    constexpr std::string_view kLengthFields[] = {"RIFF", "RIFX", "riff", "data", "FORM", "SSND", "Data Size"};
+    constexpr std::string_view kShouldBe = "(should be ";
+    std::string_view text(log.data());
+    while (!text.empty()) {
+        const std::size_t eol = text.find('\n');
+        const std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+
+        const std::size_t colon = line.find(':');
+        const std::size_t hint = line.find(kShouldBe);
+        if (colon == std::string_view::npos || hint == std::string_view::npos || hint < colon) continue;
+        const std::string_view field = trim(line.substr(0, colon));
+        if (std::find(std::begin(kLengthFields), std::end(kLengthFields), field) == std::end(kLengthFields)) continue;
+        unsigned long long declared = 0, actual = 0;
+        const std::string_view rest = line.substr(hint + kShouldBe.size());
+        if (!read_number(line.substr(colon + 1, hint - colon - 1), declared) ||
+            !read_number(rest.substr(0, rest.find(')')), actual)) {
+            continue;
+        }
+        if (declared > actual) return true;
+    }
+    return false;
+}
+
+// A descriptor and a libsndfile handle that close themselves, also when the
+// reader's constructor refuses the file after opening it.
+struct FileDescriptor {
+    int fd = -1;
+    FileDescriptor() = default;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+struct SoundHandle {
+    SNDFILE* file = nullptr;
+    SoundHandle() = default;
+    SoundHandle(const SoundHandle&) = delete;
+    SoundHandle& operator=(const SoundHandle&) = delete;
+    ~SoundHandle() {
+        if (file != nullptr) sf_close(file);
+    }
+};
+
+// One sound file open for reading, checked before anything is read from it.
+class SoundReader {
+public:
+    explicit SoundReader(const fs::path& path) : path_(path) {
+        // Opened without waiting (a FIFO named like a sound file would block
+        // here for good) and refused unless it is a regular file.
+        fd_.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_.fd < 0) fail(std::strerror(errno));
+        struct stat st {};
+        if (::fstat(fd_.fd, &st) != 0) fail(std::strerror(errno));
+        if (!S_ISREG(st.st_mode)) fail("not a regular file");
+        const int flags = ::fcntl(fd_.fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd_.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) fail(std::strerror(errno));
+
+        sound_.file = sf_open_fd(fd_.fd, SFM_READ, &info_, SF_FALSE);
+        if (sound_.file == nullptr) fail(sf_strerror(nullptr));
+        if (info_.channels < 1) fail("no channels");
+        if (info_.samplerate < 1) fail("invalid sample rate");
+        if (info_.frames < 0) fail("invalid frame count");
+        if (header_promises_more(sound_.file)) fail("file is truncated");
+    }
+    SoundReader(const SoundReader&) = delete;
+    SoundReader& operator=(const SoundReader&) = delete;
+
+    std::size_t frames() const noexcept { return static_cast<std::size_t>(info_.frames); }
+    int rate() const noexcept { return info_.samplerate; }
+
+    [[noreturn]] void fail(const std::string& reason) const { throw SoundFileError(path_, reason); }
+
+    // Reads the next `want` frames as stereo pairs into `out`; a file that
+    // ends before them is truncated.
+    void read_stereo(float* out, std::size_t want) {
+        const auto channels = static_cast<std::size_t>(info_.channels);
+        if (chunk_.empty()) chunk_.resize(std::max(channels, kReadSamples - kReadSamples % channels));
+        const std::size_t per_read = chunk_.size() / channels;
+        for (std::size_t done = 0; done < want;) {
+            const std::size_t ask = std::min(per_read, want - done);
+            const sf_count_t got = sf_readf_float(sound_.file, chunk_.data(), static_cast<sf_count_t>(ask));
+            if (got <= 0) {
+                fail("truncated (read " + std::to_string(read_ + done) + " of " + std::to_string(frames()) +
+                     " frames)");
+            }
+            const auto n = static_cast<std::size_t>(got);
+            for (std::size_t f = 0; f < n; ++f) {
+                const float l = finite_or_zero(chunk_[f * channels]);
+                out[2 * (done + f)] = l;
+                out[2 * (done + f) + 1] = channels > 1 ? finite_or_zero(chunk_[f * channels + 1]) : l;
+            }
+            done += n;
+        }
+        read_ += want;
+    }
+
+private:
+    fs::path path_;
+    FileDescriptor fd_;  // closed after the handle that reads through it
+    SoundHandle sound_;
+    SF_INFO info_{};
+    std::vector<float> chunk_;
+    std::size_t read_ = 0;
+};
+
+// Resamples the rest of `reader` (all of its frames) into `out`, `n` stereo
+// frames, without holding more than a window of the file.
+void resample_stream(SoundReader& reader, float* out, std::size_t n) {
+    const std::size_t frames = reader.frames();
+    std::vector<float> win(2 * (kWindowFrames + 1));
+    std::size_t win_start = 0;  // file frame held at win[0]
+    std::size_t win_len = 0;
+    std::size_t consumed = 0;   // frames read from the file so far
+    // Slides the window forward until it holds frame `idx`, carrying its last
+    // frame over so that a position between two windows still has both ends.
+    const auto reach = [&](std::size_t idx) {
+        while (idx >= win_start + win_len) {
+            if (win_len > 0) {
+                win[0] = win[2 * (win_len - 1)];
+                win[1] = win[2 * (win_len - 1) + 1];
+                win_start += win_len - 1;
+                win_len = 1;
+            }
+            const std::size_t want = std::min(kWindowFrames, frames - consumed);
+            reader.read_stereo(win.data() + 2 * win_len, want);
+            consumed += want;
+            win_len += want;
+        }
+    };
+
+    const double last = static_cast<double>(frames - 1);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double pos = n == 1 ? 0.0 : static_cast<double>(k) * last / static_cast<double>(n - 1);
+        const auto i0 = std::min(static_cast<std::size_t>(pos), frames - 1);
+        const std::size_t i1 = std::min(i0 + 1, frames - 1);
+        reach(i1);
+        const double frac = pos - static_cast<double>(i0);
+        const float* a = win.data() + 2 * (i0 - win_start);
+        const float* b = win.data() + 2 * (i1 - win_start);
+        for (std::size_t c = 0; c < 2; ++c) {
+            const double va = a[c];
+            const double vb = b[c];
+            out[2 * k + c] = static_cast<float>(frac == 0.0 ? va : va + (vb - va) * frac);
+        }
+    }
+    // The frames no position reached are still read: a file cut short is refused.
+    while (consumed < frames) {
+        const std::size_t want = std::min(kWindowFrames, frames - consumed);
+        reader.read_stereo(win.data(), want);
+        consumed += want;
+    }
+}
+
+Sample load_sample(const fs::path& path, int to_rate) {
+    SoundReader reader(path);
+    const std::size_t frames = reader.frames();
+    const bool resample = to_rate > 0 && reader.rate() != to_rate;
+    const std::size_t n = resample ? resampled_length(frames, reader.rate(), to_rate) : frames;
+    if (frames > MAX_SOURCE_FRAMES || n > MAX_SAMPLE_FRAMES) reader.fail("file too long (over 10 minutes)");
+    if (resample && frames == 0) reader.fail("no frames to resample");
+
+    std::vector<float> out(2 * n);
+    if (resample) {
+        resample_stream(reader, out.data(), n);
+    } else {
+        reader.read_stereo(out.data(), frames);
+    }
+    return Sample(std::move(out));
 }
 
 }  // namespace
@@ -77,78 +249,9 @@ std::size_t resampled_length(std::size_t frames, int from_rate, int to_rate) {
     return static_cast<std::size_t>(static_cast<double>(frames) * ratio);
 }
 
-StereoFile read_stereo(const fs::path& path, int target_rate) {
-    SndFile file(path);
-    const SF_INFO& info = file.info();
-    if (info.channels < 1) throw std::runtime_error(path.string() + ": no channels");
-    if (info.samplerate < 1) throw std::runtime_error(path.string() + ": invalid sample rate");
-    if (info.frames < 0) throw std::runtime_error(path.string() + ": invalid frame count");
-    if (data_chunk_cut_short(file.get())) throw std::runtime_error(path.string() + ": file is truncated");
-    const auto frames = static_cast<std::size_t>(info.frames);
-    const std::size_t after =
-        (target_rate > 0 && info.samplerate != target_rate) ? resampled_length(frames, info.samplerate, target_rate)
-                                                            : frames;
-    if (frames > MAX_SAMPLE_FRAMES * 8 || after > MAX_SAMPLE_FRAMES) {
-        throw std::runtime_error(path.string() + ": file too long (over 10 minutes)");
-    }
+Sample load_sample_resampled(const fs::path& path, int to_rate) { return load_sample(path, to_rate); }
 
-    StereoFile out;
-    out.sample_rate = info.samplerate;
-    out.interleaved.resize(frames * 2);
-    const auto channels = static_cast<std::size_t>(info.channels);
-    constexpr std::size_t kChunk = 4096;
-    std::vector<float> chunk(kChunk * channels);
-    std::size_t done = 0;
-    while (done < frames) {
-        const std::size_t want = std::min(kChunk, frames - done);
-        const sf_count_t got = sf_readf_float(file.get(), chunk.data(), static_cast<sf_count_t>(want));
-        if (got <= 0) break;
-        for (std::size_t f = 0; f < static_cast<std::size_t>(got); ++f) {
-            const float l = finite_or_zero(chunk[f * channels]);
-            const float r = channels > 1 ? finite_or_zero(chunk[f * channels + 1]) : l;
-            out.interleaved[2 * (done + f)] = l;
-            out.interleaved[2 * (done + f) + 1] = r;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    if (done != frames) {
-        throw std::runtime_error(path.string() + ": truncated (read " + std::to_string(done) + " of " +
-                                 std::to_string(frames) + " frames)");
-    }
-    return out;
-}
-
-Sample resample_linear(StereoFile file, int to_rate) {
-    if (file.sample_rate == to_rate) return Sample(std::move(file.interleaved));
-    const std::size_t frames = file.frames();
-    const std::size_t n = resampled_length(frames, file.sample_rate, to_rate);
-    if (frames == 0) throw std::runtime_error("cannot resample a file with no frames");
-    std::vector<float> out(n * 2);
-    const float* in = file.interleaved.data();
-    const double last = static_cast<double>(frames - 1);
-    for (std::size_t k = 0; k < n; ++k) {
-        const double pos = n == 1 ? 0.0 : static_cast<double>(k) * last / static_cast<double>(n - 1);
-        const auto i0 = std::min(static_cast<std::size_t>(pos), frames - 1);
-        const std::size_t i1 = std::min(i0 + 1, frames - 1);
-        const double frac = pos - static_cast<double>(i0);
-        for (std::size_t c = 0; c < 2; ++c) {
-            const double a = in[2 * i0 + c];
-            const double b = in[2 * i1 + c];
-            out[2 * k + c] = static_cast<float>(frac == 0.0 ? a : a + (b - a) * frac);
-        }
-    }
-    return Sample(std::move(out));
-}
-
-Sample load_sample_resampled(const fs::path& path, int to_rate) {
-    StereoFile file = read_stereo(path, to_rate);
-    if (file.frames() == 0 && file.sample_rate != to_rate) {
-        throw std::runtime_error(path.string() + ": no frames to resample");
-    }
-    return resample_linear(std::move(file), to_rate);
-}
-
-Sample load_sample_as_is(const fs::path& path) { return Sample(read_stereo(path).interleaved); }
+Sample load_sample_as_is(const fs::path& path) { return load_sample(path, 0); }
 
 std::vector<Sample> load_sound_folder(const fs::path& folder, Sample (*load)(const fs::path&),
                                       std::string_view listing_failed, std::string_view load_failed) {
@@ -163,6 +266,8 @@ std::vector<Sample> load_sound_folder(const fs::path& folder, Sample (*load)(con
     for (const fs::path& p : entries) {
         try {
             samples.push_back(load(p));
+        } catch (const SoundFileError& e) {
+            std::cout << load_failed << p.string() << ": " << e.reason() << std::endl;
         } catch (const std::exception& e) {
             std::cout << load_failed << p.string() << ": " << e.what() << std::endl;
         }

@@ -3,6 +3,7 @@
 // player and the CD-skip voice apply to files at another rate.
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,23 @@
 namespace tovra {
 
 // The longest Sample accepted, after resampling: ten minutes at SAMPLE_RATE.
-// A larger file is refused before anything is allocated for it.
+// A larger file is refused from its header, before anything is allocated for it.
 inline constexpr std::size_t MAX_SAMPLE_FRAMES = 10u * 60u * static_cast<std::size_t>(SAMPLE_RATE);
+// The most frames a file may hold before resampling (eight times the rate for
+// ten minutes), so that no header makes a load read for long.
+inline constexpr std::size_t MAX_SOURCE_FRAMES = 8u * MAX_SAMPLE_FRAMES;
+
+// A file that could not be loaded. what() is "<path>: <reason>"; reason() is
+// the reason alone, for lines that print the path themselves.
+class SoundFileError : public std::runtime_error {
+public:
+    SoundFileError(const std::filesystem::path& path, const std::string& reason)
+        : std::runtime_error(path.string() + ": " + reason), reason_(reason) {}
+    const std::string& reason() const noexcept { return reason_; }
+
+private:
+    std::string reason_;
+};
 
 // True when the file name's extension (from its last dot, a name that is only
 // a dot and a suffix, like ".wav", having none), lower-cased, is .wav, .aif,
@@ -34,38 +50,33 @@ enum class SoundFileOrder {
 // the micro-sound voice all list their folders through here.
 std::vector<std::filesystem::path> list_sound_files(const std::filesystem::path& folder, SoundFileOrder order);
 
-struct StereoFile {
-    std::vector<float> interleaved;  // frames x 2: one channel doubled, past two dropped
-    int sample_rate = 0;
-    std::size_t frames() const noexcept { return interleaved.size() / 2; }
-};
-
-// Reads a whole file through libsndfile as normalised 32-bit floats. Non-finite
-// values become 0. Throws std::runtime_error with a readable message for a
-// missing, unreadable, truncated or non-audio file, or one longer than
-// MAX_SAMPLE_FRAMES would allow at `target_rate` (0: no resampling planned).
-StereoFile read_stereo(const std::filesystem::path& path, int target_rate = 0);
-
 // Number of frames a file of `frames` at `from_rate` becomes at `to_rate`:
 // frames * (to_rate / from_rate), the ratio formed first, truncated.
 std::size_t resampled_length(std::size_t frames, int from_rate, int to_rate);
 
-// Linear resampling to `to_rate`: resampled_length() positions spread evenly
-// from the first to the last frame, each channel interpolated in double
-// precision. A file already at `to_rate` is returned as it is. Throws
-// std::runtime_error when a file of no frames would need interpolating.
-Sample resample_linear(StereoFile file, int to_rate);
-
-// read_stereo + resample_linear: the loop player's and CD-skip voice's load.
+// Reads a whole file through libsndfile as normalised 32-bit floats, as stereo
+// (one channel doubled, channels past two dropped), non-finite values as 0, and
+// resamples it linearly to `to_rate` when its rate differs: resampled_length()
+// positions spread evenly from the first to the last frame, each channel
+// interpolated in double precision. The file is read and resampled a block at
+// a time, so a load holds the Sample it makes and a fixed read buffer, never
+// the whole file as well.
+//
+// Only a regular file (symbolic links followed) is opened. Throws
+// SoundFileError for a missing, unreadable, non-audio or truncated file (one
+// shorter than its header says), for one whose header promises more than
+// MAX_SOURCE_FRAMES frames or a Sample longer than MAX_SAMPLE_FRAMES (both
+// checked before reading), and for a file of no frames that would need
+// resampling. The loop player's and the CD-skip voice's load.
 Sample load_sample_resampled(const std::filesystem::path& path, int to_rate);
 
-// read_stereo as it is, at the file's own rate: the micro-sound voice's load.
+// The same at the file's own rate, without resampling: the micro-sound voice's load.
 Sample load_sample_as_is(const std::filesystem::path& path);
 
 // A voice's whole folder: every file list_sound_files finds, by name, read with
 // `load`. A folder that cannot be listed prints "<listing_failed><e>" and
 // gives nothing; a file that cannot be read prints "<load_failed><path>: <e>"
-// and is passed over. Each line goes to standard output.
+// (the path once) and is passed over. Each line goes to standard output.
 std::vector<Sample> load_sound_folder(const std::filesystem::path& folder, Sample (*load)(const std::filesystem::path&),
                                       std::string_view listing_failed, std::string_view load_failed);
 

@@ -18,7 +18,12 @@ void warmth_kernel(float* buf, std::size_t frames, std::size_t channels,
         double y1 = dc_y1[ch];
         float* s = buf + ch;
         for (std::size_t n = 0; n < frames; ++n, s += channels) {
-            const double xin = static_cast<double>(*s) * c.ingain;
+            // An infinite sample enters as 0, as in the other master stages: its
+            // square roots would be infinite and poison both high-passes for the
+            // rest of the run. A NaN needs no guard: it fails every comparison
+            // and takes the negative branch with both roots 0.
+            const double x = std::isinf(*s) ? 0.0 : static_cast<double>(*s);
+            const double xin = x * c.ingain;
             const double med = warmth_shape(xin, c);
             double y = c.srct * ((med - pm) + po);
             if (y < -1.0) y = -1.0;  // a floor only: positive values pass whatever their size
@@ -30,6 +35,12 @@ void warmth_kernel(float* buf, std::size_t frames, std::size_t channels,
             x1 = yg;
             y1 = ydc;
             *s = static_cast<float>(ydc);
+        }
+        // Finite input keeps every state finite, but the state lives for the
+        // whole run: should it ever stop being finite, the channel starts again
+        // from rest rather than stay silent for good.
+        if (!(std::isfinite(pm) && std::isfinite(po) && std::isfinite(x1) && std::isfinite(y1))) {
+            pm = po = x1 = y1 = 0.0;
         }
         prevmed[ch] = pm;
         prevout[ch] = po;

@@ -68,7 +68,9 @@ public:
                         double outgain_db = WARMTH_OUTGAIN_DB, double drive = WARMTH_DRIVE,
                         double blend = WARMTH_BLEND, int channels = CHANNELS);
 
-    // Audio thread: processes `frames` interleaved frames of channels() samples in place.
+    // Audio thread: processes `frames` interleaved frames of channels() samples
+    // in place. An infinite sample enters as 0; the state never keeps a value
+    // that is not finite (a channel whose state would is set back to rest).
     void process(float* buf, std::size_t frames) noexcept;
 
     // The static curve of the shaper at these settings (input after the input gain).

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "generators/common/replacing_file.hpp"
+
 namespace tovra::gen {
 namespace {
 
@@ -19,48 +21,49 @@ float to_safe_sample(float v) noexcept {
     return std::max(-1.0f, std::min(1.0f, v));
 }
 
-// Owns an open file; removes it unless the write was committed.
+// A bank file being written: libsndfile writes into a ReplacingFile, which
+// becomes the final file only when every write and the close succeeded, and
+// disappears otherwise.
 class PendingFile {
 public:
-    PendingFile(const std::filesystem::path& path, int sample_rate) : path_(path) {
+    PendingFile(const std::filesystem::path& path, int sample_rate) : file_(path) {
         SF_INFO info{};
         info.samplerate = sample_rate;
         info.channels = 1;
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-        if (file_ == nullptr) {
+        sound_ = sf_open_fd(file_.fd(), SFM_WRITE, &info, SF_FALSE);
+        if (sound_ == nullptr) {
             throw std::runtime_error("cannot open " + path.string() + " for writing: " + sf_strerror(nullptr));
         }
     }
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile() {
-        if (file_ != nullptr) sf_close(file_);
-        if (!committed_) {
-            std::error_code ec;
-            std::filesystem::remove(path_, ec);
-        }
+        if (sound_ != nullptr) sf_close(sound_);
     }
 
     void write(const float* data, sf_count_t frames) {
-        if (sf_writef_float(file_, data, frames) != frames) {
-            throw std::runtime_error("write failed for " + path_.string() + ": " + sf_strerror(file_));
+        if (sf_writef_float(sound_, data, frames) != frames) {
+            throw std::runtime_error("write failed for " + file_.path().string() + ": " + sf_strerror(sound_));
         }
     }
 
     void commit() {
-        const int err = sf_close(file_);
-        file_ = nullptr;
-        if (err != 0) {
-            throw std::runtime_error("close failed for " + path_.string() + ": " + sf_error_number(err));
+        // libsndfile completes the header as it closes; a failure there must
+        // not pass for a finished file.
+        const int err = sf_error(sound_);
+        const int close_err = sf_close(sound_);
+        sound_ = nullptr;
+        if (err != 0 || close_err != 0) {
+            throw std::runtime_error("close failed for " + file_.path().string() + ": " +
+                                     sf_error_number(err != 0 ? err : close_err));
         }
-        committed_ = true;
+        file_.commit();
     }
 
 private:
-    std::filesystem::path path_;
-    SNDFILE* file_ = nullptr;
-    bool committed_ = false;
+    ReplacingFile file_;
+    SNDFILE* sound_ = nullptr;
 };
 
 template <class T>

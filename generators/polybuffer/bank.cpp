@@ -7,7 +7,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "generators/common/lcg.hpp"
+#include "generators/common/replacing_file.hpp"
 #include "generators/common/wav_writer.hpp"
 #include "generators/polybuffer/pipeline.hpp"
 
@@ -35,26 +35,12 @@ struct Outcome {
 
 std::string file_name(int number) { return std::to_string(number) + "a.wav"; }
 
+// The index appears whole or not at all, under a temporary name of its own
+// (never one another writer could be using at the same moment).
 void write_index(const fs::path& path, const nlohmann::ordered_json& index) {
-    const fs::path partial = path.string() + ".partial";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        if (!file) throw std::runtime_error("cannot open " + partial.string() + " for writing");
-        file << index.dump(2);
-        file.close();
-        if (!file) {
-            std::error_code ec;
-            fs::remove(partial, ec);
-            throw std::runtime_error("write failed for " + partial.string());
-        }
-    }
-    std::error_code ec;
-    fs::rename(partial, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(partial, ignored);
-        throw std::runtime_error("cannot replace " + path.string() + ": " + ec.message());
-    }
+    gen::ReplacingFile file(path);
+    file.write(index.dump(2));
+    file.commit();
 }
 
 }  // namespace

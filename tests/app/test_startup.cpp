@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
+#include "generators/cd_skip/cd_skip.hpp"
+#include "generators/micro/micro.hpp"
+#include "generators/polybuffer/bank.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -116,6 +125,84 @@ TEST_F(StartupTest, AFolderThatCannotBeCreatedEndsTheStart) {
     std::ostringstream out;
     EXPECT_THROW(ensure_samples(folders_, 1, BankGenerators{}, out), fs::filesystem_error);
     EXPECT_TRUE(out.str().empty());
+}
+
+// Two cheap tonal archetypes whose buffers still depend on the seed: a click
+// of a drawn height, dealt out by the seed's own deal.
+poly::Signal click(gen::DrawSource& rng, std::int64_t n, int, const poly::MusicalContext&) {
+    poly::Signal s(static_cast<std::size_t>(n));
+    s[0] = 0.5 * rng();
+    return s;
+}
+constexpr std::array<poly::GeneratorEntry, 2> kClicks = {{{"click_a", click, 1, true, false, true},
+                                                         {"click_b", click, 2, true, false, true}}};
+
+// The real bank writers (the tonal one over the clicks, the one-shot banks cut
+// to 20 files), so that a regeneration is quick but writes what a start writes.
+BankGenerators quick_banks(std::ostream& summary) {
+    BankGenerators banks;
+    banks.tonal = [&summary](std::uint32_t seed, const fs::path& folder, const ProgressFn& progress) {
+        poly::BankOptions options;
+        options.registry = kClicks;
+        options.out = &summary;
+        options.err = &summary;
+        poly::generate(seed, folder, progress, options);
+    };
+    banks.skip = [](std::uint32_t seed, const fs::path& folder, const ProgressFn&) {
+        cdskip::generate(seed, folder, {}, 20);
+    };
+    banks.micro = [](std::uint32_t seed, const fs::path& folder, const ProgressFn&) {
+        micro::generate(seed, folder, {}, 20);
+    };
+    return banks;
+}
+
+// Every entry of the three sample folders, by relative path, with its bytes.
+std::map<std::string, std::string> contents(const DataFolders& f) {
+    std::map<std::string, std::string> all;
+    for (const fs::path& dir : {f.sample_folder, f.skip_folder, f.micro_folder}) {
+        for (const auto& e : fs::directory_iterator(dir)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            all[(dir.filename() / e.path().filename()).string()] = {std::istreambuf_iterator<char>(in), {}};
+        }
+    }
+    return all;
+}
+
+TEST_F(StartupTest, TwoRegenerationsAtOnceEndWithOneWholeBankAndItsIndex) {
+    std::ostringstream quiet;
+    const DataFolders ref_a = resolve_data_folders(true, root_ / "a", "");
+    const DataFolders ref_b = resolve_data_folders(true, root_ / "b", "");
+    ensure_samples(ref_a, 1111, quick_banks(quiet), quiet);
+    ensure_samples(ref_b, 2222, quick_banks(quiet), quiet);
+    ASSERT_NE(contents(ref_a), contents(ref_b));
+
+    // The first start signals once it is generating, and gives the second up to
+    // half a second to start generating too, as two launchers would.
+    std::atomic<bool> first_generating{false}, second_generating{false};
+    BankGenerators first = quick_banks(quiet), second = quick_banks(quiet);
+    first.tonal = [&, tonal = first.tonal](std::uint32_t seed, const fs::path& folder, const ProgressFn& p) {
+        first_generating = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (!second_generating && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        tonal(seed, folder, p);
+    };
+    second.tonal = [&, tonal = second.tonal](std::uint32_t seed, const fs::path& folder, const ProgressFn& p) {
+        second_generating = true;
+        tonal(seed, folder, p);
+    };
+    std::ostringstream first_out, second_out;
+    std::thread a([&] { ensure_samples(folders_, 1111, first, first_out); });
+    while (!first_generating) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread b([&] { ensure_samples(folders_, 2222, second, second_out); });
+    a.join();
+    b.join();
+
+    // The second waited for the first, so the folder holds its bank alone.
+    EXPECT_EQ(contents(folders_), contents(ref_b));
+    EXPECT_NE(second_out.str().find("[setup] attendo: "), std::string::npos) << second_out.str();
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "tests/support/alloc_counter.hpp"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -7,6 +10,9 @@ namespace {
 thread_local bool t_counting = false;
 thread_local std::size_t t_allocations = 0;
 thread_local std::size_t t_frees = 0;
+thread_local bool t_tracking = false;
+thread_local long long t_live = 0;  // bytes held above the tracking start
+thread_local long long t_peak = 0;
 
 void* counted_alloc(std::size_t size, std::size_t align) {
     if (t_counting) ++t_allocations;
@@ -14,11 +20,16 @@ void* counted_alloc(std::size_t size, std::size_t align) {
     void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (size + align - 1) / align * align)
                                                  : std::malloc(size);
     if (p == nullptr) throw std::bad_alloc();
+    if (t_tracking) {
+        t_live += static_cast<long long>(malloc_usable_size(p));
+        t_peak = std::max(t_peak, t_live);
+    }
     return p;
 }
 void counted_free(void* p) noexcept {
     if (p == nullptr) return;
     if (t_counting) ++t_frees;
+    if (t_tracking) t_live -= static_cast<long long>(malloc_usable_size(p));
     std::free(p);
 }
 }  // namespace
@@ -52,5 +63,13 @@ CountAllocations::CountAllocations() : start_(t_allocations), frees_start_(t_fre
 CountAllocations::~CountAllocations() { t_counting = was_counting_; }
 std::size_t CountAllocations::count() const { return t_allocations - start_; }
 std::size_t CountAllocations::frees() const { return t_frees - frees_start_; }
+
+TrackHeapPeak::TrackHeapPeak() : was_tracking_(t_tracking) {
+    t_tracking = true;
+    t_live = 0;
+    t_peak = 0;
+}
+TrackHeapPeak::~TrackHeapPeak() { t_tracking = was_tracking_; }
+std::size_t TrackHeapPeak::peak_bytes() const { return static_cast<std::size_t>(t_peak); }
 
 }  // namespace tovra::testing

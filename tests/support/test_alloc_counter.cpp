@@ -35,5 +35,20 @@ TEST(CountAllocations, SeesThisThreadsFreesOnlyWhoeverAllocated) {
     EXPECT_LE(after_thread, 2u);  // what starting and joining the thread itself freed here
 }
 
+TEST(TrackHeapPeak, FollowsTheMostHeldAtOnceNotTheTotal) {
+    // Lets the blocks escape, so that the compiler keeps their allocations.
+    const auto keep = [](const std::vector<char>& v) { asm volatile("" : : "g"(v.data()) : "memory"); };
+    TrackHeapPeak guard;
+    for (int i = 0; i < 4; ++i) {
+        std::vector<char> block(std::size_t{1} << 20, static_cast<char>(i));
+        keep(block);
+    }
+    std::vector<char> kept(std::size_t{1} << 19, 'k');
+    keep(kept);
+    // Four megabytes passed through, one at a time; half of one is still held.
+    EXPECT_GE(guard.peak_bytes(), std::size_t{1} << 20);
+    EXPECT_LT(guard.peak_bytes(), (std::size_t{3} << 20) / 2 + 4096);
+}
+
 }  // namespace
 }  // namespace tovra::testing

@@ -2,6 +2,7 @@
 // the loader.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "app/load_queue.hpp"
 #include "app/tonal_files.hpp"
 #include "tests/app/engine/engine_fixtures.hpp"
+#include "tests/support/hang_guard.hpp"
 
 namespace fs = std::filesystem;
 
@@ -119,8 +121,18 @@ TEST(TonalFiles, ArchetypeMap) {
     std::ofstream(dir / ".archetypes.json") << "{not json";
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(load_archetypes(dir.path()), nlohmann::ordered_json::object());
-    const std::string printed = ::testing::internal::GetCapturedStdout();
+    std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.rfind("[!] errore lettura archetypes.json: ", 0), 0u) << printed;
+
+    // A FIFO in its place is one line too, not a start that never ends.
+    fs::remove(dir / ".archetypes.json");
+    ASSERT_EQ(::mkfifo((dir / ".archetypes.json").c_str(), 0600), 0);
+    const HangGuard guard(std::chrono::seconds(60), "reading a FIFO as the archetype map");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(load_archetypes(dir.path()), nlohmann::ordered_json::object());
+    printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "[!] errore lettura archetypes.json: " + (dir / ".archetypes.json").string() +
+                           ": not a regular file\n");
 }
 
 TEST(TonalFiles, TheEngineListsAtConstructionAndSurvivesAnUnlistableFolder) {

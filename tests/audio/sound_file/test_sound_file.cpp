@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/audio/sound_fixtures.hpp"
+#include "tests/support/alloc_counter.hpp"
 
 namespace fs = std::filesystem;
 
@@ -121,6 +122,84 @@ TEST(SoundFile, AHugeDeclaredLengthIsRefusedBeforeReading) {
         FAIL() << "a file over ten minutes was accepted";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("too long"), std::string::npos) << e.what();
+    }
+}
+
+// A 16-bit PCM WAV whose header declares `frames` frames of `channels` at
+// `rate`, its data a hole (the file is sparse): a header crafted to make a load
+// read and hold far more than the Sample it gives.
+void write_sparse_wav(const fs::path& p, std::uint32_t rate, std::uint16_t channels, std::uint32_t frames) {
+    const auto put32 = [](std::ofstream& f, std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto put16 = [](std::ofstream& f, std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    const std::uint32_t data_bytes = frames * 2u * channels;
+    {
+        std::ofstream f(p, std::ios::binary);
+        f.write("RIFF", 4);
+        put32(f, 36u + data_bytes);
+        f.write("WAVEfmt ", 8);
+        put32(f, 16);
+        put16(f, 1);
+        put16(f, channels);
+        put32(f, rate);
+        put32(f, rate * 2u * channels);
+        put16(f, static_cast<std::uint16_t>(2u * channels));
+        put16(f, 16);
+        f.write("data", 4);
+        put32(f, data_bytes);
+    }
+    fs::resize_file(p, 44u + data_bytes);
+}
+
+TEST(SoundFile, ALoadHoldsItsSampleAndAFixedReadBufferNotTheWholeFile) {
+    TempFolder dir;
+    // 8 million frames declared at 4 MHz: 88200 frames at 44100 Hz. Read whole
+    // first, the file alone would take 64 MB as stereo floats.
+    write_sparse_wav(dir / "fast.wav", 4'000'000, 1, 8'000'000);
+    constexpr std::size_t kFixed = std::size_t{1} << 20;
+    std::size_t peak = 0;
+    std::size_t frames = 0;
+    {
+        testing::TrackHeapPeak heap;
+        frames = load_sample_resampled(dir / "fast.wav", 44100).frames();
+        peak = heap.peak_bytes();
+    }
+    ASSERT_EQ(frames, 88200u);
+    const std::size_t sample_bytes = frames * 2 * sizeof(float);
+    EXPECT_LE(peak, 2 * sample_bytes + kFixed) << "peak " << peak << " bytes for a Sample of " << sample_bytes;
+
+    // A header that promises more than ten minutes after resampling, or more
+    // frames than any ten-minute file has, is refused before any of it is read.
+    write_sparse_wav(dir / "long.wav", 4'000'000, 1, static_cast<std::uint32_t>(MAX_SOURCE_FRAMES + 1));
+    {
+        testing::TrackHeapPeak heap;
+        EXPECT_THROW(load_sample_resampled(dir / "long.wav", 44100), SoundFileError);
+        EXPECT_LT(heap.peak_bytes(), kFixed);
+    }
+}
+
+TEST(SoundFile, AFileShorterThanItsHeaderSaysIsRefusedWhateverItsFormat) {
+    TempFolder dir;
+    const struct {
+        const char* name;
+        int format;
+    } formats[] = {
+        {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},   {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+        {"cut.au.wav", SF_FORMAT_AU | SF_FORMAT_PCM_16}, {"cut.w64.wav", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+        {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}, {"cut.aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.name);
+        const fs::path whole = dir / (std::string("whole_") + f.name);
+        write_sound(whole, ramp(10000), 1, 44100, f.format);
+        ASSERT_EQ(load_sample_resampled(whole, 44100).frames(), 10000u);
+        fs::copy_file(whole, dir / f.name);
+        fs::resize_file(dir / f.name, fs::file_size(whole) / 2);
+        try {
+            const Sample s = load_sample_resampled(dir / f.name, 44100);
+            ADD_FAILURE() << "a fragment of " << s.frames() << " frames was accepted";
+        } catch (const SoundFileError& e) {
+            EXPECT_NE(e.reason().find("truncated"), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -159,6 +159,37 @@ TEST(TubeWarmth, ANaNSampleIsRecoveredFrom) {
     EXPECT_LT(std::abs(buf[2 * 44099]), 1e-3);
 }
 
+TEST(TubeWarmth, NoInputLeavesTheStateNotFinite) {
+    // The warmth always runs and its state lives for the whole run: one
+    // infinite sample (an overflowed mix) must not silence every later block.
+    // It enters as 0, as in the other master stages.
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float bad : {inf, -inf}) {
+        SCOPED_TRACE(bad);
+        TubeWarmth with_bad, with_zero;
+        for (int block = 0; block < 3; ++block) {
+            std::vector<float> a(2 * 256, 0.25f), b = a;
+            if (block == 0) {
+                a[0] = a[3] = bad;
+                b[0] = b[3] = 0.0f;
+            }
+            with_bad.process(a.data(), 256);
+            with_zero.process(b.data(), 256);
+            ASSERT_EQ(a, b) << "block " << block;
+        }
+    }
+
+    // A state that is no longer finite however it got there (here set by
+    // hand) is set back to rest at the end of the block, not kept.
+    const TubeWarmth tw;
+    double pm[2] = {0, 0}, po[2] = {0, 0}, x1[2] = {0, 0};
+    double y1[2] = {std::numeric_limits<double>::quiet_NaN(), 0.0};
+    std::vector<float> buf(2 * 256, 0.25f);
+    detail::warmth_kernel(buf.data(), 256, 2, tw.coeffs(), pm, po, x1, y1);
+    EXPECT_EQ((std::vector<double>{pm[0], po[0], x1[0], y1[0]}), std::vector<double>(4, 0.0));
+    EXPECT_TRUE(std::isfinite(y1[1]) && y1[1] != 0.0) << "the other channel keeps its own state";
+}
+
 TEST(TubeWarmth, OutputDoesNotDependOnHowTheSignalIsSplitIntoBlocks) {
     Rng rng(1);
     std::vector<float> in(2 * 1000);

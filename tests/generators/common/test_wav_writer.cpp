@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 
-#include "tests/support/temp_folder.hpp"
-
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include "generators/common/replacing_file.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +65,89 @@ TEST_F(WavWriterTest, AFailedOpenThrowsAndLeavesNoFile) {
     const std::vector<float> samples(16, 0.1f);
     EXPECT_THROW(write_wav(p, samples, 44100), std::runtime_error);
     EXPECT_FALSE(fs::exists(p));
+}
+
+// While it lives, every write that would take a file past `bytes` fails, as on
+// a full disk (the file-size limit of this process; its signal is ignored).
+// Nothing may print to a file meanwhile.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+std::vector<std::string> entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    return names;
+}
+
+std::string bytes_of(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+TEST_F(WavWriterTest, EveryFailurePathLeavesNoFileBehind) {
+    const std::vector<float> samples(8820, 0.1f);  // 17684 bytes as a file
+    const struct {
+        const char* what;
+        rlim_t room;  // bytes a file may take
+        std::function<void(const fs::path&)> write;
+    } cases[] = {
+        {"no room for the header", 0, [&](const fs::path& p) { write_wav(p, samples, 44100); }},
+        {"room for part of the header", 20, [&](const fs::path& p) { write_wav(p, samples, 44100); }},
+        {"room for the header only", 44, [&](const fs::path& p) { write_wav(p, samples, 44100); }},
+        {"room for part of the samples", 1000, [&](const fs::path& p) { write_wav(p, samples, 44100); }},
+        {"an index that does not fit", 10,
+         [](const fs::path& p) {
+             ReplacingFile f(p);
+             f.write(std::string(100, 'x'));
+             f.commit();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool had_previous : {false, true}) {
+            testing::TempFolder dir;
+            const fs::path p = dir / "1x.wav";
+            if (had_previous) std::ofstream(p) << "the previous bank's file";
+            bool threw = false;
+            {
+                const FileSizeLimit full(c.room);
+                try {
+                    c.write(p);
+                } catch (const std::exception&) {
+                    threw = true;
+                }
+            }
+            EXPECT_TRUE(threw);
+            if (had_previous) {
+                EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"1x.wav"});
+                EXPECT_EQ(bytes_of(p), "the previous bank's file");
+            } else {
+                EXPECT_EQ(entries(dir.path()), std::vector<std::string>{});
+            }
+        }
+    }
+
+    // A final name that cannot be replaced (a folder stands there).
+    fs::create_directory(dir_ / "2x.wav");
+    EXPECT_THROW(write_wav(dir_ / "2x.wav", samples, 44100), std::runtime_error);
+    EXPECT_EQ(entries(dir_), std::vector<std::string>{"2x.wav"});
 }
 
 TEST_F(WavWriterTest, RefusesANonPositiveRate) {

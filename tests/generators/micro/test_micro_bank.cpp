@@ -6,6 +6,7 @@
 #include <limits>
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -219,6 +220,26 @@ TEST(MicroCli, HelpListsTheOptionsWithoutTexts) {
               "  --duration DURATION\n"
               "  --seed SEED\n"
               "  --out OUT\n");
+}
+
+TEST(MicroCli, ALinkInTheOutputFolderIsReplacedAndWhatItPointsAtUntouched) {
+    TempFolder tmp;
+    fs::create_directories(tmp / "outside");
+    fs::create_directories(tmp / "bank");
+    std::ofstream(tmp / "outside" / "precious.txt") << "not a bank file";
+    fs::create_symlink(tmp / "outside" / "precious.txt", tmp / "bank" / "1mc.wav");
+    fs::create_symlink(tmp / "outside" / "new.txt", tmp / "bank" / "2mc.wav");  // dangling
+    const auto r = testing::run_command(kExe, {"--count", "2", "--seed", "9", "--out", (tmp / "bank").string()},
+                                        tmp.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+
+    EXPECT_EQ(testing::file_bytes(tmp / "outside" / "precious.txt"), "not a bank file");
+    EXPECT_FALSE(fs::exists(tmp / "outside" / "new.txt"));
+    generate(9, tmp / "api", {}, 2);
+    for (const char* name : {"1mc.wav", "2mc.wav"}) {
+        EXPECT_FALSE(fs::is_symlink(tmp / "bank" / name)) << name;
+        EXPECT_EQ(testing::file_bytes(tmp / "bank" / name), testing::file_bytes(tmp / "api" / name)) << name;
+    }
 }
 
 TEST(MicroCli, AFailureWhileWritingExitsWithStatus1) {

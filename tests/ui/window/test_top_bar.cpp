@@ -97,6 +97,29 @@ TEST_F(TopBar, FullscreenStateIsKeptEvenWhenTheAttributeIsRefused) {
     EXPECT_EQ(shell.fullscreen, (std::vector<bool>{true, false, false}));
 }
 
+TEST(TopBarWithoutAudio, TheWindowOpensAndONShowsWhyThereIsNoSound) {
+    testing::EngineDirs dirs;
+    testing::write_dc(dirs.out("1a.wav"), 4410, 0.25f);
+    const OutputFactory broken = []() -> std::unique_ptr<AudioOutput> {
+        throw AudioError("PortAudio initialisation: no sound system here");
+    };
+    ::testing::internal::CaptureStdout();
+    auto engine = std::make_unique<Engine>(dirs.folders(), broken,
+                                           EngineOptions{.audio_seed = 1, .loader_seed = 2, .start_loader = false});
+    ui::RecordingCanvas canvas;
+    ui::ManualTimers timers;
+    Rng rng(3);
+    testing::RecordingShell shell;
+    GUI gui(std::move(engine), canvas, timers, shell, rng, {});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "[audio] errore: PortAudio initialisation: no sound system here\n");
+    EXPECT_EQ(gui.device_options(), (std::vector<DeviceOption>{{"default", std::nullopt}}));
+
+    gui.toggle_onoff();
+    EXPECT_EQ(shell.status(), "err: PortAudio initialisation: no sound system here");
+    EXPECT_EQ(shell.power.back(), false);
+}
+
 TEST(DeviceList, AFailedQueryLeavesOnlyDefaultAndOneLine) {
     testing::UiFixture f;
     f.log->fail_devices = true;
