@@ -20,13 +20,13 @@ function(tovra_library name)
 endfunction()
 
 # tovra_test(<name> SOURCES <files>... [LIBS <targets>...] [LABELS <labels>...] [NO_MAIN]
-#            [RESOURCE_LOCK <resource>])
+#            [RESOURCE_LOCK <resource>] [RUN_SERIAL])
 # One GoogleTest executable; every TEST becomes its own CTest test with the labels
-# (tests sharing a resource lock, such as the one mouse pointer, never overlap).
+# (tests sharing a resource lock never overlap; RUN_SERIAL tests run alone).
 # A build configured with TOVRA_TEST_LABELS (e.g. "concurrency") keeps only the
 # tests carrying one of those labels.
 function(tovra_test name)
-  cmake_parse_arguments(ARG "NO_MAIN" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MAIN;RUN_SERIAL" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
@@ -49,6 +49,9 @@ function(tovra_test name)
   set(props LABELS "${ARG_LABELS}")
   if(ARG_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  if(ARG_RUN_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
