@@ -2,6 +2,7 @@
 
 #include "ui/patch/geometry.hpp"
 #include "ui/patch/identity.hpp"
+#include "ui/patch/first_hit.hpp"
 
 namespace tovra::ui {
 
@@ -37,8 +38,8 @@ void draw_clock(Canvas& c, int div, double cx, double cy, int w, int h, const st
 }  // namespace
 
 std::string_view clock_template_color(int div) noexcept {
-    for (const auto& spec : CLOCK_TEMPLATES)
-        if (spec.div == div) return spec.color;
+    for (const auto& tpl : CLOCK_TEMPLATES)
+        if (tpl.div == div) return tpl.color;
     return CLOCK_DEFAULT_COLOR;
 }
 
@@ -67,23 +68,19 @@ void ClockObject::destroy() { ctx.canvas.erase(tag); }
 ClockSources build_fg_clocks(WindowContext& ctx) {
     ClockSources sources;
     for (std::size_t i = 0; i < CLOCK_TEMPLATES.size(); ++i) {
-        const auto& spec = CLOCK_TEMPLATES[i];
+        const auto& tpl = CLOCK_TEMPLATES[i];
         sources.push_back(std::make_unique<ClockSource>(
-            ctx, spec.div, CLOCK_COLUMN_X, CLOCK_COLUMN_TOP + CLOCK_COLUMN_STEP * static_cast<double>(i), spec.color));
+            ctx, tpl.div, CLOCK_COLUMN_X, CLOCK_COLUMN_TOP + CLOCK_COLUMN_STEP * static_cast<double>(i), tpl.color));
     }
     return sources;
 }
 
 ClockSource* clock_source_hit_test(const ClockSources& sources, double x, double y) noexcept {
-    for (const auto& s : sources)
-        if (s->hit_test(x, y)) return s.get();
-    return nullptr;
+    return first_hit(sources, x, y);
 }
 
 ClockObject* clock_hit_test(const ClockObjects& objects, double x, double y) noexcept {
-    for (const auto& o : objects)
-        if (o->hit_test(x, y)) return o.get();
-    return nullptr;
+    return first_hit(objects, x, y);
 }
 
 }  // namespace tovra::ui

@@ -8,6 +8,7 @@
 #include "ui/patch/geometry.hpp"
 #include "ui/patch/identity.hpp"
 #include "ui/visual_random.hpp"
+#include "ui/patch/first_hit.hpp"
 
 namespace tovra::ui {
 
@@ -143,15 +144,11 @@ FxSources build_fg_fx(WindowContext& ctx) {
 }
 
 FxSource* fx_source_hit_test(const FxSources& sources, double x, double y) noexcept {
-    for (const auto& s : sources)
-        if (s->hit_test(x, y)) return s.get();
-    return nullptr;
+    return first_hit(sources, x, y);
 }
 
 FxObject* fx_hit_test(const FxObjects& objects, double x, double y) noexcept {
-    for (const auto& o : objects)
-        if (o->hit_test(x, y)) return o.get();
-    return nullptr;
+    return first_hit(objects, x, y);
 }
 
 }  // namespace tovra::ui
