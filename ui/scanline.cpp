@@ -21,8 +21,9 @@ std::vector<Span> spans(double at, std::span<const Point> pts, Along along, Acro
         if (a2 == a1) continue;
         const double t = (at - a1) / (a2 - a1);
         const double x = across(p) + t * (across(q) - across(p));
-        // A non-finite outline gives no crossing: sorting a NaN is undefined.
-        if (std::isfinite(x)) crossings.push_back(x);
+        // A NaN crossing cannot be sorted, so it is left out; an infinite one
+        // sorts like any other.
+        if (!std::isnan(x)) crossings.push_back(x);
     }
     std::sort(crossings.begin(), crossings.end());
     std::vector<Span> out;

@@ -53,6 +53,15 @@ TEST(ScanlineSpans, DegenerateOutlines) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Point> broken = {{0, 0}, {nan, 10}, {10, 20}, {0, 20}};
     for (double y : {0.0, 5.0, 15.0}) EXPECT_NO_THROW(scanline_spans(y, broken));
+    // An infinite vertex still crosses: its edges give +inf where they meet
+    // the line finitely and NaN (dropped) where inf - inf appears.
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Point> spike = {{0, 0}, {inf, 10}, {10, 20}, {0, 20}};
+    for (const Case& c : std::vector<Case>{{5, {{0, inf}}}, {15, {}}}) {
+        const auto got = scanline_spans(c.at, spike);
+        ASSERT_EQ(got.size(), c.want.size()) << "at " << c.at;
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], c.want[i]) << "at " << c.at;
+    }
 }
 
 }  // namespace
