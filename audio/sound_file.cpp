@@ -222,9 +222,13 @@ Sample load_sample(const fs::path& path, int to_rate) {
 }  // namespace
 
 bool has_sound_suffix(const fs::path& path) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".flac";
+    // The whole name is tested, not its extension: ".wav" alone ends in the
+    // suffix too. Only ASCII letters are lowered, whatever the locale.
+    std::string name = path.filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    const std::string_view n = name;
+    return n.ends_with(".wav") || n.ends_with(".aif") || n.ends_with(".aiff") || n.ends_with(".flac");
 }
 
 std::vector<fs::path> list_sound_files(const fs::path& folder, SoundFileOrder order) {

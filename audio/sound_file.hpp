@@ -32,9 +32,8 @@ private:
     std::string reason_;
 };
 
-// True when the file name's extension (from its last dot, a name that is only
-// a dot and a suffix, like ".wav", having none), lower-cased, is .wav, .aif,
-// .aiff or .flac.
+// True when the file name, lower-cased, ends in .wav, .aif, .aiff or .flac
+// (a name that is only the suffix, like ".WAV", too).
 bool has_sound_suffix(const std::filesystem::path& path);
 
 enum class SoundFileOrder {

@@ -56,7 +56,7 @@ TEST(TonalFiles, ListedInFileNumberOrder) {
 
     std::vector<std::string> sorted_names = got;
     std::sort(sorted_names.begin(), sorted_names.end());
-    std::vector<std::string> want = {"10a.wav", "2a.wav", "1a.wav", "B.WAV", "c.Flac", "d.aif", "e.AIFF",
+    std::vector<std::string> want = {".wav", "10a.wav", "2a.wav", "1a.wav", "B.WAV", "c.Flac", "d.aif", "e.AIFF",
                                      "007a.wav", "7a.wav", "loop.wav", "1000000a.wav", "2000000a.wav",
                                      "200a.wav", forty_digits + "a.wav", "d_sub.wav"};
     std::sort(want.begin(), want.end());
@@ -87,7 +87,7 @@ TEST(TonalFiles, ListedInFileNumberOrder) {
     const auto sevens = in_listing_order({"007a.wav", "7a.wav"});
     EXPECT_EQ(slice(sevens.front(), 2), sevens);
     const auto millions =
-        in_listing_order({"B.WAV", "c.Flac", "d.aif", "e.AIFF", "loop.wav", "d_sub.wav", "1000000a.wav"});
+        in_listing_order({".wav", "B.WAV", "c.Flac", "d.aif", "e.AIFF", "loop.wav", "d_sub.wav", "1000000a.wav"});
     EXPECT_EQ(slice(millions.front(), millions.size()), millions);
 }
 

@@ -204,10 +204,11 @@ TEST(SoundFile, AFileShorterThanItsHeaderSaysIsRefusedWhateverItsFormat) {
 }
 
 TEST(SoundFile, SuffixesAreMatchedWithoutCase) {
-    for (const char* ok : {"a.wav", "b.WAV", "c.aif", "d.AIFF", "e.flac", "..wav"}) {
+    for (const char* ok : {"a.wav", "b.WAV", "c.aif", "d.AIFF", "e.flac", "..wav", ".wav", ".AIF", ".aiff", ".Flac",
+                           "dir/x.wav"}) {
         EXPECT_TRUE(has_sound_suffix(ok)) << ok;
     }
-    for (const char* no : {"a.mp3", "wav", "b.wav.txt", ".archetypes.json", ".wav", "w.aifc", "end."}) {
+    for (const char* no : {"a.mp3", "wav", "xwav", "b.wav.txt", ".archetypes.json", "w.aifc", "end.", "dir.wav/x"}) {
         EXPECT_FALSE(has_sound_suffix(no)) << no;
     }
 }
@@ -216,7 +217,8 @@ TEST(SoundFile, SuffixesAreMatchedWithoutCase) {
 // and what a folder that is missing or cannot be listed gives.
 TEST(SoundFolder, ListsEntriesWithASoundSuffixInEitherOrder) {
     TempFolder dir;
-    for (const char* name : {"9a.wav", "10a.wav", "B.WAV", "c.Flac", "notes.txt", "take.wav.bak", ".wav", "end."}) {
+    for (const char* name : {"9a.wav", "10a.wav", "B.WAV", "c.Flac", "notes.txt", "take.wav.bak", ".wav", ".AIFF",
+                             "end."}) {
         std::ofstream(dir / name) << "x";
     }
     fs::create_directory(dir / "dir.aiff");  // entries are not tested for being files
@@ -236,7 +238,7 @@ TEST(SoundFolder, ListsEntriesWithASoundSuffixInEitherOrder) {
     for (const fs::path& p : list_sound_files(dir.path(), SoundFileOrder::ByName)) {
         by_name.push_back(p.filename().string());
     }
-    EXPECT_EQ(by_name, (std::vector<std::string>{"10a.wav", "9a.wav", "B.WAV", "c.Flac", "dir.aiff"}));
+    EXPECT_EQ(by_name, (std::vector<std::string>{".AIFF", ".wav", "10a.wav", "9a.wav", "B.WAV", "c.Flac", "dir.aiff"}));
 }
 
 TEST(SoundFolder, AMissingFolderIsEmptyAndAFileInItsPlaceThrows) {

@@ -61,7 +61,8 @@ TEST(MicroSampler, LoadsSoundFilesAsTheyAreInPathOrderAndReportsTheBadOnes) {
     fs::create_directory(dir / "dir.flac");
     write_constant(dir / "slow.wav", 13230, 0.75f, 22050);  // played as it is: no resampling
     write_sound(dir / "wide.aiff", {1, 2, 3, 4, 5, 6}, 3, 48000, SF_FORMAT_AIFF | SF_FORMAT_FLOAT);
-    // A name that is only a suffix has none, as in every sound folder.
+    // A name that is only a suffix is a sound file too (it sorts first), as in
+    // every sound folder; other suffixes are not.
     for (const char* other : {".wav", "z.mp3", "w.ogg", "notes.txt"}) write_constant(dir / other, 3, 0.5f);
 
     std::string out;
@@ -76,15 +77,17 @@ TEST(MicroSampler, LoadsSoundFilesAsTheyAreInPathOrderAndReportsTheBadOnes) {
     }
 
     const auto& s = voice->samples();
-    ASSERT_EQ(s.size(), 4u);
-    EXPECT_EQ(s[0].left(1), 0.3f);
-    EXPECT_EQ(s[0].right(1), 0.4f);
-    EXPECT_EQ(s[1].right(3), 0.25f);
-    EXPECT_EQ(s[2].frames(), 13230u);
-    EXPECT_EQ(s[2].right(13229), 0.75f);
-    ASSERT_EQ(s[3].frames(), 2u);
-    EXPECT_EQ(s[3].left(1), 4.0f);
-    EXPECT_EQ(s[3].right(1), 5.0f);
+    ASSERT_EQ(s.size(), 5u);
+    ASSERT_EQ(s[0].frames(), 3u);  // .wav
+    EXPECT_EQ(s[0].right(2), 0.5f);
+    EXPECT_EQ(s[1].left(1), 0.3f);
+    EXPECT_EQ(s[1].right(1), 0.4f);
+    EXPECT_EQ(s[2].right(3), 0.25f);
+    EXPECT_EQ(s[3].frames(), 13230u);
+    EXPECT_EQ(s[3].right(13229), 0.75f);
+    ASSERT_EQ(s[4].frames(), 2u);
+    EXPECT_EQ(s[4].left(1), 4.0f);
+    EXPECT_EQ(s[4].right(1), 5.0f);
 
     EXPECT_EQ(voice->samplerate(), 44100);
     EXPECT_EQ(voice->channels(), 2);

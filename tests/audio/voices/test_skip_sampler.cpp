@@ -47,7 +47,8 @@ TEST(SkipSampler, LoadsSoundFilesInNameOrderAndReportsTheBadOnes) {
     write_sound(dir / "empty.wav", {}, 1, 44100);
     write_sound(dir / "empty22.wav", {}, 1, 22050);
     write_sound(dir / "slow.flac", testing::ramp(13230), 1, 22050, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-    // Not sound files to this voice: a hidden name that is only a suffix, other suffixes.
+    // A name that is only a suffix is a sound file too (it sorts first); other
+    // suffixes are not.
     for (const char* other : {".wav", "z.mp3", "w.aifc", "notes.txt"}) write_constant(dir / other, 3, 0.5f);
 
     std::string out;
@@ -64,27 +65,29 @@ TEST(SkipSampler, LoadsSoundFilesInNameOrderAndReportsTheBadOnes) {
     }
 
     const auto& s = skip.samples();
-    ASSERT_EQ(s.size(), 5u);
+    ASSERT_EQ(s.size(), 6u);
+    ASSERT_EQ(s[0].frames(), 3u);  // .wav
+    EXPECT_EQ(s[0].right(2), 0.5f);
     // a.WAV: stereo as it is.
-    ASSERT_EQ(s[0].frames(), 2u);
-    EXPECT_EQ(s[0].left(1), 0.3f);
-    EXPECT_EQ(s[0].right(1), 0.4f);
+    ASSERT_EQ(s[1].frames(), 2u);
+    EXPECT_EQ(s[1].left(1), 0.3f);
+    EXPECT_EQ(s[1].right(1), 0.4f);
     // b.wav: mono doubled.
-    ASSERT_EQ(s[1].frames(), 5u);
-    EXPECT_EQ(s[1].left(4), 0.25f);
-    EXPECT_EQ(s[1].right(4), 0.25f);
+    ASSERT_EQ(s[2].frames(), 5u);
+    EXPECT_EQ(s[2].left(4), 0.25f);
+    EXPECT_EQ(s[2].right(4), 0.25f);
     // c.Aiff: four channels, the first two kept.
-    ASSERT_EQ(s[2].frames(), 2u);
-    EXPECT_EQ(s[2].left(1), 5.0f);
-    EXPECT_EQ(s[2].right(1), 6.0f);
+    ASSERT_EQ(s[3].frames(), 2u);
+    EXPECT_EQ(s[3].left(1), 5.0f);
+    EXPECT_EQ(s[3].right(1), 6.0f);
     // empty.wav at the system rate loads as a sample of no frames.
-    EXPECT_EQ(s[3].frames(), 0u);
+    EXPECT_EQ(s[4].frames(), 0u);
     // slow.flac at 22050 Hz: twice as long, both ends kept.
-    ASSERT_EQ(s[4].frames(), 26460u);
+    ASSERT_EQ(s[5].frames(), 26460u);
     const Sample source = load_sample_as_is(dir / "slow.flac");
-    EXPECT_EQ(s[4].left(0), source.left(0));
-    EXPECT_EQ(s[4].left(26459), source.left(13229));
-    EXPECT_EQ(s[4].right(26459), source.left(13229));
+    EXPECT_EQ(s[5].left(0), source.left(0));
+    EXPECT_EQ(s[5].left(26459), source.left(13229));
+    EXPECT_EQ(s[5].right(26459), source.left(13229));
 
     EXPECT_FALSE(skip.active());
     EXPECT_EQ(skip.current(), nullptr);

@@ -125,12 +125,13 @@ TEST(SamplePool, AllOfTheBankAtTheDefaultWidthAndTheHitTest) {
 
 TEST(SamplePool, SuffixFilterAndCodePointOrder) {
     TempFolder dir;
-    for (const char* name : {"b.WAV", "a.flac", "c.AIFF", "d.aif", ".archetypes.json", "notes.txt", "Z.wav", "e.wav.bak"}) {
+    for (const char* name : {"b.WAV", "a.flac", "c.AIFF", "d.aif", ".archetypes.json", "notes.txt", "Z.wav", "e.wav.bak",
+                             ".wav"}) {
         touch(dir / name);
     }
     fs::create_directory(dir / "sub.wav");  // entries are not tested for being files
     EXPECT_EQ(ui::pool_names(dir.path()),
-              (std::vector<std::string>{"Z.wav", "a.flac", "b.WAV", "c.AIFF", "d.aif", "sub.wav"}));
+              (std::vector<std::string>{".wav", "Z.wav", "a.flac", "b.WAV", "c.AIFF", "d.aif", "sub.wav"}));
 }
 
 TEST(SamplePool, MessagesForAMissingOrEmptyFolder) {
