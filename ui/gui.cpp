@@ -49,12 +49,15 @@ void report(const std::exception& e) {
     std::fflush(stderr);
 }
 
+// True when the step ran to its end.
 template <class F>
-void guarded_step(F&& step) {
+bool guarded_step(F&& step) {
     try {
         step();
+        return true;
     } catch (const std::exception& e) {
         report(e);
+        return false;
     }
 }
 
@@ -79,9 +82,11 @@ GUI::GUI(std::unique_ptr<Engine> engine, Canvas& canvas, Timers& timers, Shell& 
       ctx_(canvas, *engine_, rng),
       device_options_(list_devices(*engine_)) {
     ctx_.jp_font = choose_jp_font(font_families);
+    canvas_.set_creation_log(&drawn_since_pass_);
 }
 
 GUI::~GUI() {
+    canvas_.set_creation_log(nullptr);
     if (after_id_) timers_.cancel(*after_id_);
     if (build_pending_after_) timers_.cancel(*build_pending_after_);
 }
@@ -98,7 +103,10 @@ void GUI::toggle_onoff() {
         return;
     }
     try {
-        if (engine_->start()) shell_.show_status("running");
+        // A start refused for want of sound files changes nothing, so the top
+        // bar is left exactly as it is (a hovered button stays lit).
+        if (!engine_->start()) return;
+        shell_.show_status("running");
     } catch (const std::exception& e) {
         shell_.show_status(std::string("err: ") + e.what());
     }
@@ -168,6 +176,9 @@ void GUI::reset_canvas_content() {
     cancel_drag();
     drawn_shape_.reset();
     canvas_.erase("all");
+    pair_lines_.forget();
+    ctx_.clock_links.forget();
+    ctx_.fx_links.forget();
     reset_layers_for_rebuild(ctx_, bg_layers_);
     ctx_.bg_signal_lines.clear();
     players_.clear();
@@ -267,22 +278,16 @@ void GUI::tick_ui() {
             }
         });
     }
-    if (frame % 6 == 0) {
-        PatchShape shape = patch_shape();
-        const bool redraw = shape != drawn_shape_;
-        drawn_shape_.reset();  // until every pass has drawn again
-        guarded_step([&] { detect_and_draw_pairs(redraw); });
-        guarded_step([&] { apply_clock_assignments(ctx_, players_, clock_objects_, redraw); });
-        guarded_step([&] { apply_fx_assignments(ctx_, players_, fx_objects_, redraw); });
-        drawn_shape_ = std::move(shape);
-    }
+    if (frame % 6 == 0) lines_pass();
     guarded_step([&] { tick_layers(ctx_, bg_layers_); });
     if (tovra_stream_) {
+        canvas_.set_creation_log(nullptr);
         try {
             tovra_stream_->tick();
         } catch (const std::exception&) {
             // The verse stream is decoration: its errors are ignored.
         }
+        canvas_.set_creation_log(&drawn_since_pass_);
     }
     if (frame % 25 == 0 && readout_id_) {
         try {
@@ -293,6 +298,45 @@ void GUI::tick_ui() {
     }
     // Players the engine has let go of are freed here, off the audio thread.
     guarded_step([&] { engine_->reclaim(); });
+}
+
+void GUI::lines_pass() {
+    // The lines must lie above every item that existed before the pass. They
+    // are drawn anew when what they hang on moved; when only something was
+    // drawn since (a figure redrawn after a file change, a click, an arc, a
+    // button, a new object), the same items are put back on top, which looks
+    // the same and costs a fraction; when nothing was drawn they stay.
+    PatchShape shape = patch_shape();
+    const bool redraw = shape != drawn_shape_;
+    drawn_shape_.reset();  // until the whole pass has gone through
+    bool done = guarded_step([&] { detect_and_draw_pairs(redraw); });
+    done &= guarded_step([&] { apply_clock_assignments(ctx_, players_, clock_objects_, redraw); });
+    done &= guarded_step([&] { apply_fx_assignments(ctx_, players_, fx_objects_, redraw); });
+    if (done && !redraw && drawn_since_pass_.any()) done = guarded_step([&] { put_lines_on_top(); });
+    // A pass that failed part-way is not taken as drawn: the next one draws
+    // every line again.
+    if (!done) return;
+    drawn_shape_ = std::move(shape);
+    drawn_since_pass_.clear();
+}
+
+void GUI::put_lines_on_top() {
+    const std::array<const ItemGroup*, 3> groups = {&pair_lines_, &ctx_.clock_links, &ctx_.fx_links};
+    std::size_t lines = 0;
+    std::optional<ItemId> lowest_line;  // the lines lie together, in drawing order
+    for (const ItemGroup* g : groups) {
+        if (!lowest_line && !g->empty()) lowest_line = g->ids().front();
+        lines += g->ids().size();
+    }
+    if (!lowest_line) return;
+    if (drawn_since_pass_.listed() && drawn_since_pass_.ids().size() < lines) {
+        // Fewer new items than lines: the new items go right beneath the
+        // lowest line, in the order they were made. The stacking that gives is
+        // the one lifting every line would give.
+        for (const ItemId id : drawn_since_pass_.ids()) canvas_.lower_below(id, *lowest_line);
+        return;
+    }
+    for (const ItemGroup* g : groups) g->raise(canvas_);
 }
 
 // ---------------------------------------------------------------- pointer
@@ -552,7 +596,7 @@ GUI::PatchShape GUI::patch_shape() const {
 }
 
 void GUI::detect_and_draw_pairs(bool draw) {
-    if (draw) canvas_.erase(PAIR_TAG);
+    if (draw) pair_lines_.erase(canvas_);
     if (players_.size() < 2) {
         engine_->set_connection_pairs({});
         return;
@@ -571,7 +615,8 @@ void GUI::detect_and_draw_pairs(bool draw) {
     for (const ConnectionPair& p : found) {
         const PlayerStack& a = *players_[p.a];
         const PlayerStack& b = *players_[p.b];
-        draw_pair_line(canvas_, {a.cx, a.cy}, PlayerStack::body_half, {b.cx, b.cy}, PlayerStack::body_half, p.kind);
+        draw_pair_line(canvas_, {a.cx, a.cy}, PlayerStack::body_half, {b.cx, b.cy}, PlayerStack::body_half, p.kind,
+                       pair_lines_);
     }
 }
 
@@ -609,9 +654,9 @@ void GUI::clear_all() {
     fx_objects_.clear();
     engine_->set_connection_pairs({});
     drawn_shape_.reset();
-    canvas_.erase(PAIR_TAG);
-    canvas_.erase("clockconn");
-    canvas_.erase("fxconn");
+    pair_lines_.erase(canvas_);
+    ctx_.clock_links.erase(canvas_);
+    ctx_.fx_links.erase(canvas_);
 }
 
 void GUI::rebuild_bg_only() {

@@ -1,6 +1,7 @@
 #include "ui/tk_window.hpp"
 
 #include <exception>
+#include <string>
 
 #include "ui/ui_config.hpp"
 
@@ -18,7 +19,6 @@ std::unique_ptr<Engine> make_engine(DataFolders folders, std::unique_ptr<AudioOu
 TkWindow::TkWindow(tk::Interp& interp) : in_(interp), canvas_(interp, CANVAS) {
     in_.eval({"wm", "title", ".", WINDOW_TITLE});
     in_.eval({"wm", "geometry", ".", std::to_string(DEFAULT_W) + "x" + std::to_string(DEFAULT_H)});
-    in_.eval({"wm", "minsize", ".", MIN_W, MIN_H});
     in_.eval({".", "configure", "-background", CREAM});
 
     in_.eval({"frame", TOP_FRAME, "-background", CREAM, "-height", 24});
@@ -46,6 +46,12 @@ TkWindow::TkWindow(tk::Interp& interp) : in_(interp), canvas_(interp, CANVAS) {
     in_.eval({"label", STATUS_LABEL, "-text", "offline", "-background", CREAM, "-foreground", INK, "-font",
               menu_font});
     in_.eval({"pack", STATUS_LABEL, "-side", "right", "-padx", 6});
+
+    // The canvas is laid out for at least MIN_H pixels, so the window's
+    // smallest height adds the top bar's, known once the bar has been packed.
+    in_.eval({"update", "idletasks"});
+    const int bar_h = std::stoi(in_.eval({"winfo", "reqheight", TOP_FRAME}).str());
+    in_.eval({"wm", "minsize", ".", MIN_W, MIN_H + bar_h});
 
     in_.eval({"canvas", CANVAS, "-background", CREAM, "-highlightthickness", 0});
     in_.eval({"pack", CANVAS, "-fill", "both", "-expand", 1});

@@ -65,7 +65,6 @@ protected:
 TEST_F(TkWindowTest, TopBarAsBuilt) {
     make_app();
     EXPECT_EQ(in().eval({"wm", "title", "."}).str(), "Tovra a generative album");
-    EXPECT_EQ(in().eval({"wm", "minsize", "."}).str(), "900 560");
     EXPECT_EQ(in().eval({"winfo", "class", "."}).str(), "Tovra");
     EXPECT_EQ(get(BTN_ONOFF, "-text"), "OFF");
     EXPECT_EQ(get(BTN_CLEAR, "-text"), "CLR");
@@ -73,12 +72,50 @@ TEST_F(TkWindowTest, TopBarAsBuilt) {
     EXPECT_EQ(get(BTN_ONOFF, "-background"), "#1c1c1c");
     EXPECT_EQ(get(TITLE_LABEL, "-text"), "Kesso-Ulmae: Tovra, a generative glitch album");
     EXPECT_EQ(get(STATUS_LABEL, "-text"), "offline");
+    // With no sound file ON is refused and the bar stays as it is, hover too.
+    generate(BTN_ONOFF, "<Enter>");
+    generate(BTN_ONOFF, "<Button-1>");
+    EXPECT_FALSE(app->gui().engine().running());
+    EXPECT_EQ(get(BTN_ONOFF, "-text"), "OFF");
+    EXPECT_EQ(get(BTN_ONOFF, "-background"), "#dba128");
+    EXPECT_EQ(get(STATUS_LABEL, "-text"), "offline");
+    generate(BTN_ONOFF, "<Leave>");
+    EXPECT_EQ(get(BTN_ONOFF, "-background"), "#1c1c1c");
     EXPECT_EQ(in().eval({"set", DEVICE_VAR}).str(), "default");
     const std::string menu = std::string(DEVICE_MENU) + ".m";
     EXPECT_EQ(in().eval({menu, "entrycget", 2, "-label"}).str(), "2: fake surround");
     // The canvas takes the window below the bar; its first size report built it.
     EXPECT_EQ(in().eval({"winfo", "width", CANVAS}).str(), "1200");
     EXPECT_TRUE(app->gui().built());
+}
+
+// The canvas is never shorter than the 560 px its layout is made for: the
+// window's smallest height adds the top bar, and at that size the readout and
+// both fader rows lie inside the canvas.
+TEST_F(TkWindowTest, TheSmallestWindowKeepsTheLayoutInsideTheCanvas) {
+    make_app();
+    const auto number = [&](std::initializer_list<tk::Obj> words) { return std::stoi(in().eval(words).str()); };
+    const int bar = number({"winfo", "height", TOP_FRAME});
+    ASSERT_GT(bar, 20);
+    EXPECT_EQ(in().eval({"wm", "minsize", "."}).str(), "900 " + std::to_string(560 + bar));
+
+    in().eval({"wm", "geometry", ".", "300x200"});
+    in().update();
+    EXPECT_EQ(number({"winfo", "width", "."}), 900);
+    EXPECT_EQ(number({"winfo", "height", "."}), 560 + bar);
+    EXPECT_EQ(number({"winfo", "height", CANVAS}), 560);
+    // The rebuild after the resize lays everything out for 900 x 560.
+    const auto bottom_of = [&](const std::string& tag) {
+        const std::string box = in().eval({CANVAS, "bbox", tag}).str();
+        return box.empty() ? -1 : std::stoi(box.substr(box.rfind(' ') + 1));
+    };
+    ASSERT_TRUE(pump_until([&] { return app->gui().built() && bottom_of("readout") > 0 && bottom_of("readout") <= 560; }));
+    ASSERT_EQ(app->gui().faders().size(), 16u);
+    for (const auto& f : app->gui().faders()) {
+        const int bottom = bottom_of("fader_" + f.key);
+        EXPECT_GT(bottom, 0) << f.key;
+        EXPECT_LE(bottom, 560) << f.key;
+    }
 }
 
 TEST_F(TkWindowTest, HoverAndOnOffFollowTheState) {
@@ -159,6 +196,19 @@ TEST_F(TkWindowTest, PatchOnTheRealCanvas) {
     const auto links = canvas.find_withtag("clockconn");
     ASSERT_EQ(links.size(), 3u);
     EXPECT_EQ(canvas.itemcget(links[0], "-dash"), "5 3");
+    // A click on the body redraws the figure above its link; the next pass
+    // lifts the same link items back on top.
+    const double fx = gui.players()[0]->cx, fy = gui.players()[0]->cy;
+    drag(static_cast<int>(fx), static_cast<int>(fy), static_cast<int>(fx), static_cast<int>(fy));
+    for (int i = 0; i < 6; ++i) gui.tick_ui();
+    EXPECT_EQ(canvas.find_withtag("clockconn"), links);
+    const auto stacked = canvas.find_withtag("all");
+    const auto first_link = std::find(stacked.begin(), stacked.end(), links[0]);
+    ASSERT_NE(first_link, stacked.end());
+    for (auto it = first_link + 3; it != stacked.end(); ++it) {  // above the links: the verse stream only
+        const auto t = canvas.gettags(*it);
+        EXPECT_NE(std::find(t.begin(), t.end(), "tovra_vert"), t.end()) << *it;
+    }
 
     // ON: the player sounds (the voices' folders are empty: all sound is the player's).
     in().eval({"event", "generate", BTN_ONOFF, "<Button-1>"});

@@ -19,7 +19,7 @@ TEST_F(TopBar, OnOffFollowsTheEngine) {
     // An empty tonal folder: start refuses and nothing in the bar changes.
     gui.toggle_onoff();
     EXPECT_FALSE(eng->running());
-    EXPECT_EQ(shell.power, std::vector<bool>{false});
+    EXPECT_TRUE(shell.power.empty());  // not even the same look again (a hovered button stays lit)
     EXPECT_TRUE(shell.statuses.empty());
 
     add_tonal_file();
