@@ -34,7 +34,6 @@ namespace fs = std::filesystem;
 class NullCanvas final : public ui::Canvas {
 public:
     using Canvas::coords;
-    ui::ItemId create(ui::ItemType, std::span<const double>, const ui::ItemOptions&) override { return ++next_; }
     void coords(ui::ItemId, std::span<const double>) override {}
     void itemconfigure(ui::ItemId, const ui::ItemOptions&) override {}
     void itemconfigure(std::string_view, const ui::ItemOptions&) override {}
@@ -42,8 +41,13 @@ public:
     void move(std::string_view, double, double) override {}
     void erase(ui::ItemId) override {}
     void erase(std::string_view) override {}
-    void lower(std::string_view) override {}
+    void lower_below(ui::ItemId, ui::ItemId) override {}
+    void raise(ui::ItemId) override {}
     ui::ItemId made() const { return next_; }
+
+protected:
+    void lower_items(std::string_view) override {}
+    ui::ItemId create_item(ui::ItemType, std::span<const double>, const ui::ItemOptions&) override { return ++next_; }
 
 private:
     ui::ItemId next_ = 0;

@@ -60,6 +60,14 @@ void BM_MoveById(benchmark::State& state) {
     s.canvas.erase("probe");
 }
 
+// One item put on top of the others by its id.
+void BM_RaiseById(benchmark::State& state) {
+    Stage& s = stage();
+    const ui::ItemId id = s.canvas.create_oval(0, 0, 6, 6, ui::ItemOptions{}.set_fill("#1c1c1c").tag("probe"));
+    for (auto _ : state) s.canvas.raise(id);
+    s.canvas.erase("probe");
+}
+
 // One item made and deleted through its tag: a tag delete scans every item.
 void BM_DeleteByTag(benchmark::State& state) {
     Stage& s = stage();
@@ -75,6 +83,7 @@ void BM_DeleteByTag(benchmark::State& state) {
 BENCHMARK(BM_CreateRectangle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CoordsById)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveById)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaiseById)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeleteByTag)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

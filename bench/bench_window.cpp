@@ -6,6 +6,9 @@
 // BM_Tick/N: one UI tick's own work (every 5th tick redraws loop arcs and
 //   checks file changes, every 6th pairs and patches, every 25th rewrites the
 //   readout, so consecutive ticks average those in), without the repaint.
+// BM_TickFileChange/N: the same with one player's file changed in every
+//   pass window (the load itself untimed), so every pass follows a redrawn
+//   figure.
 // BM_TickRepaint/N: the same tick followed by "update idletasks", the repaint
 //   Tk does when the tick returns to the event loop.
 // BM_TickPeriod/N: the real period of the tick in the running event loop,
@@ -83,6 +86,24 @@ void BM_Tick(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(app->window().canvas().find_withtag("all").size());
 }
 
+void BM_TickFileChange(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const auto app = window_with(static_cast<int>(n));
+    Engine& engine = app->gui().engine();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (app->gui().frame() % 6 == 0) {
+            state.PauseTiming();
+            engine.request_file_change(next++ % n);
+            engine.serve_next_file_change();
+            state.ResumeTiming();
+        }
+        app->gui().tick_ui();
+    }
+    for (const char* tag : {"pairconn", "clockconn", "fxconn"})
+        state.counters[tag] = static_cast<double>(app->window().canvas().find_withtag(tag).size());
+}
+
 void BM_TickRepaint(benchmark::State& state) {
     const auto app = window_with(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -117,6 +138,12 @@ void BM_Rebuild(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Tick)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickFileChange)->Arg(64)->Unit(benchmark::kMillisecond);
+// Fixed counts of ticks, for counting instructions under callgrind
+// (--toggle-collect='tovra::ui::GUI::tick_ui()'), which is exact where
+// timings on a shared machine are not.
+BENCHMARK(BM_Tick)->Arg(64)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickFileChange)->Arg(64)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickRepaint)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickPeriod)->Arg(8)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rebuild)->Arg(64)->Unit(benchmark::kMillisecond);

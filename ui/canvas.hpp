@@ -5,7 +5,7 @@
 //
 // Coordinates are canvas pixels, x to the right and y downward; fractional
 // values go to the canvas unrounded. Items stack in creation order; only
-// lower() changes that.
+// lower(), lower_below() and raise() change that.
 
 #include <array>
 #include <cstddef>
@@ -91,12 +91,60 @@ struct ItemOptions {
     void merge(const ItemOptions& update);
 };
 
+// The items created on a canvas since the log was last cleared, for a drawing
+// that must stay above everything drawn before it: it has to act only when
+// something was created, and it may then put just the new items beneath
+// itself instead of lifting all of its own. The list holds the new items'
+// ids in creation order, as long as creation is all that changed the
+// stacking: past `limit` ids, or once lower() has put items beneath others,
+// the log only knows that something was created.
+class CreationLog {
+public:
+    explicit CreationLog(std::size_t limit) : limit_(limit) {}
+    void note(ItemId id) {
+        any_ = true;
+        if (!listed_) return;
+        if (ids_.size() == limit_) {
+            unlist();
+            return;
+        }
+        ids_.push_back(id);
+    }
+    void unlist() noexcept {
+        listed_ = false;
+        ids_.clear();
+    }
+    void clear() noexcept {
+        ids_.clear();
+        any_ = false;
+        listed_ = true;
+    }
+    // Whether any item was created.
+    bool any() const noexcept { return any_; }
+    // Whether ids() lists every item created, and creation alone moved items.
+    bool listed() const noexcept { return listed_; }
+    std::span<const ItemId> ids() const noexcept { return ids_; }
+
+private:
+    std::size_t limit_;
+    std::vector<ItemId> ids_;
+    bool any_ = false;
+    bool listed_ = true;
+};
+
 class Canvas {
 public:
     virtual ~Canvas() = default;
 
-    // Creates an item and returns its id; ids are never reused.
-    virtual ItemId create(ItemType type, std::span<const double> coords, const ItemOptions& opts) = 0;
+    // Creates an item on top of every other and returns its id; ids are never
+    // reused.
+    ItemId create(ItemType type, std::span<const double> coords, const ItemOptions& opts) {
+        const ItemId id = create_item(type, coords, opts);
+        if (log_ != nullptr) log_->note(id);
+        return id;
+    }
+    // Every creation from now on is noted in `log` (nullptr: none).
+    void set_creation_log(CreationLog* log) noexcept { log_ = log; }
 
     // New coordinates of one item.
     virtual void coords(ItemId id, std::span<const double> xy) = 0;
@@ -112,7 +160,15 @@ public:
     virtual void erase(std::string_view tag) = 0;
     // Puts every item carrying the tag below every other item, keeping their
     // order among themselves.
-    virtual void lower(std::string_view tag) = 0;
+    void lower(std::string_view tag) {
+        lower_items(tag);
+        if (log_ != nullptr) log_->unlist();
+    }
+    // Puts one item right below another (which must exist: TkError
+    // otherwise); nothing when `id` names no item.
+    virtual void lower_below(ItemId id, ItemId below) = 0;
+    // Puts one item above every other item; nothing when it names no item.
+    virtual void raise(ItemId id) = 0;
 
     ItemId create_line(std::span<const double> xy, const ItemOptions& o) { return create(ItemType::Line, xy, o); }
     ItemId create_line(std::initializer_list<double> xy, const ItemOptions& o) {
@@ -141,7 +197,13 @@ public:
         coords(id, std::span<const double>(xy.begin(), xy.size()));
     }
 
+protected:
+    virtual ItemId create_item(ItemType type, std::span<const double> coords, const ItemOptions& opts) = 0;
+    virtual void lower_items(std::string_view tag) = 0;
+
 private:
+    CreationLog* log_ = nullptr;
+
     ItemId create_box(ItemType t, double x0, double y0, double x1, double y1, const ItemOptions& o) {
         const std::array<double, 4> xy{x0, y0, x1, y1};
         return create(t, xy, o);

@@ -11,6 +11,7 @@
 // goes through remove_player_with_remap, which lowers the index of every
 // later figure. A figure that cannot be made takes its engine player back out.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -178,16 +179,29 @@ private:
     double drag_last_y_ = 0;
     std::optional<ItemId> drag_ghost_id_;
 
+    // Every sixth tick: the pairs and the clock and effect assignments, and
+    // their lines on top of everything drawn before.
+    void lines_pass();
+    // Puts the lines, kept as they are, above what was drawn since the last
+    // pass.
+    void put_lines_on_top();
+
     // What the pair lines and the clock and effect links were last drawn
     // from: while it stays the same their items stay, and only the
     // influence and the assignments run (recreating hundreds of items every
-    // 240 ms would cost more than the rest of the tick).
+    // 240 ms would cost more than the rest of the tick). Unset until a pass
+    // has drawn them without error.
     struct PatchShape {
         std::vector<double> figures, clocks, fx;  // centres with index, division or kind
         friend bool operator==(const PatchShape&, const PatchShape&) = default;
     };
     PatchShape patch_shape() const;
     std::optional<PatchShape> drawn_shape_;
+    // What was drawn since the lines were last put on top. The verse
+    // stream's characters are left out: they are deleted and drawn anew above
+    // everything later in every tick, so they never cover a line on screen.
+    CreationLog drawn_since_pass_{1024};
+    ItemGroup pair_lines_;
 
     bool built_ = false;
     std::optional<Timers::Id> after_id_;

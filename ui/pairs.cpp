@@ -91,7 +91,8 @@ void apply_pair_influence(Engine& engine, std::span<const ConnectionPair> pairs,
     }
 }
 
-void draw_pair_line(Canvas& canvas, Point a, double half_a, Point b, double half_b, PairKind kind) {
+void draw_pair_line(Canvas& canvas, Point a, double half_a, Point b, double half_b, PairKind kind,
+                    ItemGroup& into) {
     const Look look = look_of(kind);
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double d = std::hypot(dx, dy);
@@ -101,13 +102,13 @@ void draw_pair_line(Canvas& canvas, Point a, double half_a, Point b, double half
     const double x2 = b.x - ux * half_b, y2 = b.y - uy * half_b;
     ItemOptions line = ItemOptions{}.set_fill(look.colour).set_width(2).tag(PAIR_TAG);
     if (look.dashed) line.set_dash({4, 3});
-    canvas.create_line({x1, y1, x2, y2}, line);
+    into.add(canvas.create_line({x1, y1, x2, y2}, line));
     const ItemOptions square = ItemOptions{}.set_fill(look.colour).set_outline("#1c1c1c").set_width(1).tag(PAIR_TAG);
-    canvas.create_rectangle(x1 - 3, y1 - 3, x1 + 3, y1 + 3, square);
-    canvas.create_rectangle(x2 - 3, y2 - 3, x2 + 3, y2 + 3, square);
-    canvas.create_text((x1 + x2) / 2, (y1 + y2) / 2,
+    into.add(canvas.create_rectangle(x1 - 3, y1 - 3, x1 + 3, y1 + 3, square));
+    into.add(canvas.create_rectangle(x2 - 3, y2 - 3, x2 + 3, y2 + 3, square));
+    into.add(canvas.create_text((x1 + x2) / 2, (y1 + y2) / 2,
                        ItemOptions{}.set_anchor("c").set_text(look.label).set_fill("#1c1c1c").set_font({"Monaco", 8})
-                           .tag(PAIR_TAG));
+                           .tag(PAIR_TAG)));
 }
 
 }  // namespace tovra::ui

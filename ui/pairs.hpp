@@ -10,6 +10,7 @@
 #include "app/engine.hpp"
 #include "common/rng.hpp"
 #include "ui/canvas.hpp"
+#include "ui/item_group.hpp"
 #include "ui/scanline.hpp"
 
 namespace tovra::ui {
@@ -26,7 +27,9 @@ std::vector<ConnectionPair> detect_pairs(std::span<const Point> centres);
 void apply_pair_influence(Engine& engine, std::span<const ConnectionPair> pairs, Rng& rng);
 
 // The labelled line between two figure centres, ending `half` pixels from
-// each centre (half a figure's body side), tag "pairconn".
-void draw_pair_line(Canvas& canvas, Point a, double half_a, Point b, double half_b, PairKind kind);
+// each centre (half a figure's body side), tag "pairconn"; its items are
+// added to `into`.
+void draw_pair_line(Canvas& canvas, Point a, double half_a, Point b, double half_b, PairKind kind,
+                    ItemGroup& into);
 
 }  // namespace tovra::ui

@@ -14,7 +14,7 @@ bool RecordingCanvas::matches(const Item& it, std::string_view tag) {
     return tag == "all" || it.has_tag(tag);
 }
 
-ItemId RecordingCanvas::create(ItemType type, std::span<const double> xy, const ItemOptions& opts) {
+ItemId RecordingCanvas::create_item(ItemType type, std::span<const double> xy, const ItemOptions& opts) {
     Item it;
     it.id = next_id_++;
     it.type = type;
@@ -26,8 +26,7 @@ ItemId RecordingCanvas::create(ItemType type, std::span<const double> xy, const 
 }
 
 RecordingCanvas::Item* RecordingCanvas::find_mut(ItemId id) {
-    // Ids grow with creation and lower() keeps relative order, so a linear
-    // search is the honest model; test canvases hold few items.
+    // Test canvases hold few items, so a linear search is the honest model.
     for (Item& it : items_)
         if (it.id == id) return &it;
     return nullptr;
@@ -97,8 +96,26 @@ void RecordingCanvas::erase(std::string_view tag) {
     stats_.deleted += before - items_.size();
 }
 
-void RecordingCanvas::lower(std::string_view tag) {
+void RecordingCanvas::lower_items(std::string_view tag) {
     std::stable_partition(items_.begin(), items_.end(), [tag](const Item& it) { return matches(it, tag); });
+}
+
+void RecordingCanvas::lower_below(ItemId id, ItemId below) {
+    if (find(below) == nullptr) throw TkError("tagOrId \"" + std::to_string(below) + "\" doesn't match any items");
+    const auto it = std::find_if(items_.begin(), items_.end(), [id](const Item& i) { return i.id == id; });
+    if (it == items_.end() || id == below) return;
+    Item moved = std::move(*it);
+    items_.erase(it);
+    const auto at = std::find_if(items_.begin(), items_.end(), [below](const Item& i) { return i.id == below; });
+    items_.insert(at, std::move(moved));
+    ++stats_.lowered;
+}
+
+void RecordingCanvas::raise(ItemId id) {
+    const auto it = std::find_if(items_.begin(), items_.end(), [id](const Item& i) { return i.id == id; });
+    if (it == items_.end()) return;  // as the toolkit: raising nothing does nothing
+    std::rotate(it, it + 1, items_.end());
+    ++stats_.raised;
 }
 
 std::vector<const RecordingCanvas::Item*> RecordingCanvas::with_tag(std::string_view tag) const {

@@ -26,7 +26,6 @@ public:
 
     using Canvas::coords;
 
-    ItemId create(ItemType type, std::span<const double> coords, const ItemOptions& opts) override;
     void coords(ItemId id, std::span<const double> xy) override;
     void itemconfigure(ItemId id, const ItemOptions& opts) override;
     void itemconfigure(std::string_view tag, const ItemOptions& opts) override;
@@ -34,7 +33,8 @@ public:
     void move(std::string_view tag, double dx, double dy) override;
     void erase(ItemId id) override;
     void erase(std::string_view tag) override;
-    void lower(std::string_view tag) override;
+    void lower_below(ItemId id, ItemId below) override;
+    void raise(ItemId id) override;
 
     // Every live item, bottom to top.
     const std::vector<Item>& items() const noexcept { return items_; }
@@ -51,10 +51,14 @@ public:
     // Counts of calls since construction, for tests that check how much a
     // step redraws.
     struct Stats {
-        std::size_t created = 0, deleted = 0, coords = 0, configured = 0, moved = 0;
+        std::size_t created = 0, deleted = 0, coords = 0, configured = 0, moved = 0, raised = 0, lowered = 0;
     };
     const Stats& stats() const noexcept { return stats_; }
     void reset_stats() noexcept { stats_ = {}; }
+
+protected:
+    ItemId create_item(ItemType type, std::span<const double> coords, const ItemOptions& opts) override;
+    void lower_items(std::string_view tag) override;
 
 private:
     static bool matches(const Item& it, std::string_view tag);

@@ -10,6 +10,7 @@
 #include "app/engine.hpp"
 #include "common/rng.hpp"
 #include "ui/canvas.hpp"
+#include "ui/item_group.hpp"
 #include "ui/ui_config.hpp"
 
 namespace tovra::ui {
@@ -40,6 +41,9 @@ struct WindowContext {
     std::vector<SignalLine> bg_signal_lines;
     // UI ticks so far; never reset.
     long long frame = 0;
+    // The clock and effect links on the canvas now ("clockconn", "fxconn").
+    ItemGroup clock_links;
+    ItemGroup fx_links;
 };
 
 }  // namespace tovra::ui

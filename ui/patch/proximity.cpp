@@ -13,14 +13,14 @@ constexpr const char* kFxConn = "fxconn";
 double distance(Point a, Point b) noexcept { return std::hypot(a.x - b.x, a.y - b.y); }
 
 void draw_link(Canvas& c, Point o, double ow, double oh, const PlayerStack& ps, const std::string& color,
-               const Dash& dash, const char* tag) {
+               const Dash& dash, const char* tag, ItemGroup& into) {
     const auto ends = link_ends(o, ow, oh, {ps.cx, ps.cy}, PlayerStack::body_half);
     if (!ends) return;
-    c.create_line({ends->x1, ends->y1, ends->x2, ends->y2},
-                  ItemOptions{}.set_fill(color).set_width(1.6).set_dash(dash).tag(tag));
+    into.add(c.create_line({ends->x1, ends->y1, ends->x2, ends->y2},
+                           ItemOptions{}.set_fill(color).set_width(1.6).set_dash(dash).tag(tag)));
     const ItemOptions square = ItemOptions{}.set_fill(color).set_outline(std::string(BLACK)).tag(tag);
-    c.create_rectangle(ends->x1 - 3.0, ends->y1 - 3.0, ends->x1 + 3.0, ends->y1 + 3.0, square);
-    c.create_rectangle(ends->x2 - 3.0, ends->y2 - 3.0, ends->x2 + 3.0, ends->y2 + 3.0, square);
+    into.add(c.create_rectangle(ends->x1 - 3.0, ends->y1 - 3.0, ends->x1 + 3.0, ends->y1 + 3.0, square));
+    into.add(c.create_rectangle(ends->x2 - 3.0, ends->y2 - 3.0, ends->x2 + 3.0, ends->y2 + 3.0, square));
 }
 
 }  // namespace
@@ -62,17 +62,17 @@ std::optional<LinkEnds> link_ends(Point o, double ow, double oh, Point f, double
     return LinkEnds{o.x + ux * (ow / 2.0 + 2.0), o.y + uy * (oh / 2.0 + 2.0), f.x - ux * half, f.y - uy * half};
 }
 
-void draw_clock_link(Canvas& canvas, const ClockObject& co, const PlayerStack& ps) {
-    draw_link(canvas, {co.cx, co.cy}, co.w, co.h, ps, co.color, Dash{5, 3}, kClockConn);
+void draw_clock_link(Canvas& canvas, const ClockObject& co, const PlayerStack& ps, ItemGroup& into) {
+    draw_link(canvas, {co.cx, co.cy}, co.w, co.h, ps, co.color, Dash{5, 3}, kClockConn, into);
 }
 
-void draw_fx_link(Canvas& canvas, const FxObject& fo, const PlayerStack& ps) {
-    draw_link(canvas, {fo.cx, fo.cy}, fo.w, fo.h, ps, fo.color, Dash{2, 4}, kFxConn);
+void draw_fx_link(Canvas& canvas, const FxObject& fo, const PlayerStack& ps, ItemGroup& into) {
+    draw_link(canvas, {fo.cx, fo.cy}, fo.w, fo.h, ps, fo.color, Dash{2, 4}, kFxConn, into);
 }
 
 void apply_clock_assignments(WindowContext& ctx, const PlayerStacks& players, const ClockObjects& clocks,
                              bool draw_links) {
-    if (draw_links) ctx.canvas.erase(kClockConn);
+    if (draw_links) ctx.clock_links.erase(ctx.canvas);
     std::vector<Point> centres;
     centres.reserve(clocks.size());
     for (const auto& co : clocks) centres.push_back({co->cx, co->cy});
@@ -90,13 +90,13 @@ void apply_clock_assignments(WindowContext& ctx, const PlayerStacks& players, co
             // A figure without a player is passed over; its link still shows.
         } catch (const TkError&) {
         }
-        if (best && draw_links) draw_clock_link(ctx.canvas, *clocks[*best], *ps);
+        if (best && draw_links) draw_clock_link(ctx.canvas, *clocks[*best], *ps, ctx.clock_links);
     }
 }
 
 void apply_fx_assignments(WindowContext& ctx, const PlayerStacks& players, const FxObjects& fx_objects,
                           bool draw_links) {
-    if (draw_links) ctx.canvas.erase(kFxConn);
+    if (draw_links) ctx.fx_links.erase(ctx.canvas);
     std::vector<Point> centres;
     std::vector<FxKind> kinds;
     centres.reserve(fx_objects.size());
@@ -111,7 +111,7 @@ void apply_fx_assignments(WindowContext& ctx, const PlayerStacks& players, const
         const std::vector<FxKind> mine = fx_kinds_within(from, centres, kinds, FX_REACH);
         if (draw_links) {
             for (const auto& fo : fx_objects) {
-                if (distance(from, {fo->cx, fo->cy}) < FX_REACH) draw_fx_link(ctx.canvas, *fo, *ps);
+                if (distance(from, {fo->cx, fo->cy}) < FX_REACH) draw_fx_link(ctx.canvas, *fo, *ps, ctx.fx_links);
             }
         }
         try {

@@ -43,10 +43,12 @@ struct LinkEnds {
 };
 std::optional<LinkEnds> link_ends(Point o, double ow, double oh, Point f, double half) noexcept;
 
-void draw_clock_link(Canvas& canvas, const ClockObject& co, const PlayerStack& ps);
-void draw_fx_link(Canvas& canvas, const FxObject& fo, const PlayerStack& ps);
+// A link's three items (the dashed line and a square at each end), added to
+// `into`; nothing when the centres are less than 1 px apart.
+void draw_clock_link(Canvas& canvas, const ClockObject& co, const PlayerStack& ps, ItemGroup& into);
+void draw_fx_link(Canvas& canvas, const FxObject& fo, const PlayerStack& ps, ItemGroup& into);
 
-// The clock pass: deletes "clockconn", then for each figure in list order
+// The clock pass: deletes the clock links (ctx.clock_links), then for each figure in list order
 // finds its clock, stores the division into its player when it changed (then
 // relabels the figure), and draws the link. A figure without a player is
 // passed over quietly; its link is drawn all the same. With `draw_links`
@@ -55,7 +57,7 @@ void draw_fx_link(Canvas& canvas, const FxObject& fo, const PlayerStack& ps);
 void apply_clock_assignments(WindowContext& ctx, const PlayerStacks& players, const ClockObjects& clocks,
                              bool draw_links = true);
 
-// The effect pass: deletes "fxconn", then for each figure stores its effect
+// The effect pass: deletes the effect links (ctx.fx_links), then for each figure stores its effect
 // kinds (every pass, also when empty) and draws one link per object in reach;
 // `draw_links` as for the clock pass.
 void apply_fx_assignments(WindowContext& ctx, const PlayerStacks& players, const FxObjects& fx_objects,

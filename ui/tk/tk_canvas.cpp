@@ -84,7 +84,7 @@ Obj TkCanvas::run() {
     return interp_.eval(words_);
 }
 
-ui::ItemId TkCanvas::create(ItemType type, std::span<const double> xy, const ItemOptions& opts) {
+ui::ItemId TkCanvas::create_item(ItemType type, std::span<const double> xy, const ItemOptions& opts) {
     words_.push_back(word(path_));
     words_.push_back(word("create"));
     words_.push_back(word(std::string(ui::item_type_name(type))));
@@ -152,10 +152,25 @@ void TkCanvas::erase(std::string_view tag) {
     run();
 }
 
-void TkCanvas::lower(std::string_view tag) {
+void TkCanvas::lower_items(std::string_view tag) {
     words_.push_back(word(path_));
     words_.push_back(word("lower"));
     words_.push_back(word(std::string(tag)));
+    run();
+}
+
+void TkCanvas::lower_below(ItemId id, ItemId below) {
+    words_.push_back(word(path_));
+    words_.push_back(word("lower"));
+    words_.emplace_back(id);
+    words_.emplace_back(below);
+    run();
+}
+
+void TkCanvas::raise(ItemId id) {
+    words_.push_back(word(path_));
+    words_.push_back(word("raise"));
+    words_.emplace_back(id);
     run();
 }
 

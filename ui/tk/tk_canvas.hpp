@@ -21,7 +21,6 @@ public:
     using ItemId = ui::ItemId;
     using ItemOptions = ui::ItemOptions;
 
-    ItemId create(ui::ItemType type, std::span<const double> coords, const ItemOptions& opts) override;
     void coords(ItemId id, std::span<const double> xy) override;
     void itemconfigure(ItemId id, const ItemOptions& opts) override;
     void itemconfigure(std::string_view tag, const ItemOptions& opts) override;
@@ -29,7 +28,8 @@ public:
     void move(std::string_view tag, double dx, double dy) override;
     void erase(ItemId id) override;
     void erase(std::string_view tag) override;
-    void lower(std::string_view tag) override;
+    void lower_below(ItemId id, ItemId below) override;
+    void raise(ItemId id) override;
 
     const std::string& path() const noexcept { return path_; }
 
@@ -39,6 +39,10 @@ public:
     std::string itemcget(ItemId id, std::string_view option);
     std::vector<std::string> gettags(ItemId id);
     std::string type_of(ItemId id);
+
+protected:
+    ItemId create_item(ui::ItemType type, std::span<const double> coords, const ItemOptions& opts) override;
+    void lower_items(std::string_view tag) override;
 
 private:
     const Obj& word(const std::string& s);  // an interned word

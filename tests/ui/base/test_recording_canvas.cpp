@@ -54,6 +54,50 @@ TEST(RecordingCanvas, ConfigureMergesAndLowerKeepsOrder) {
     EXPECT_EQ(*c.position(f), 1u);
     EXPECT_EQ(*c.position(a), 2u);
     EXPECT_EQ(*c.position(e), 3u);
+
+    // Raising puts one item on top, lowering one puts it right beneath
+    // another; the others keep their order. An item that is gone moves
+    // nothing; lowering beneath one that is gone is the toolkit's error.
+    const auto order = [&c] {
+        std::vector<ItemId> ids;
+        for (const auto& it : c.items()) ids.push_back(it.id);
+        return ids;
+    };
+    c.raise(b);
+    c.raise(a);
+    c.raise(9999);
+    EXPECT_EQ(order(), (std::vector<ItemId>{f, e, b, a}));
+    c.lower_below(a, e);
+    c.lower_below(9999, e);
+    EXPECT_EQ(order(), (std::vector<ItemId>{f, a, e, b}));
+    EXPECT_THROW(c.lower_below(a, 9999), TkError);
+}
+
+TEST(RecordingCanvas, CreationLogListsNewItemsUntilALowerOrItsLimit) {
+    RecordingCanvas c;
+    CreationLog log(2);
+    c.create_text(0, 0, {});
+    c.set_creation_log(&log);
+    EXPECT_FALSE(log.any());
+    const ItemId a = c.create_text(0, 0, ItemOptions{}.tag("bg"));
+    const ItemId b = c.create_text(0, 0, {});
+    EXPECT_TRUE(log.any());
+    EXPECT_TRUE(log.listed());
+    EXPECT_EQ(std::vector<ItemId>(log.ids().begin(), log.ids().end()), (std::vector<ItemId>{a, b}));
+    c.create_text(0, 0, {});  // past the limit: only the fact is kept
+    EXPECT_TRUE(log.any());
+    EXPECT_FALSE(log.listed());
+    EXPECT_TRUE(log.ids().empty());
+
+    log.clear();
+    c.create_text(0, 0, ItemOptions{}.tag("bg"));
+    c.lower("bg");  // a new item moved beneath others: the list no longer tells the stacking
+    EXPECT_TRUE(log.any());
+    EXPECT_FALSE(log.listed());
+    c.set_creation_log(nullptr);
+    log.clear();
+    c.create_text(0, 0, {});
+    EXPECT_FALSE(log.any());
 }
 
 }  // namespace

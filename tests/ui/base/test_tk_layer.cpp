@@ -51,6 +51,10 @@ TEST_F(TkLayer, ItemsRoundTripTheirCoordinatesAndOptions) {
     EXPECT_EQ(canvas.coords_of(line), (std::vector<double>{3, 4, 5, 6}));
     canvas.lower("player_0");
     EXPECT_EQ(canvas.find_withtag("all").front(), arc);
+    canvas.raise(arc);
+    EXPECT_EQ(canvas.find_withtag("all"), (std::vector<ui::ItemId>{line, text, arc}));
+    canvas.lower_below(arc, text);
+    EXPECT_EQ(canvas.find_withtag("all"), (std::vector<ui::ItemId>{line, arc, text}));
     canvas.erase("x");
     EXPECT_TRUE(canvas.find_withtag("x").empty());
     EXPECT_EQ(canvas.find_withtag("all").size(), 2u);
@@ -60,6 +64,10 @@ TEST_F(TkLayer, MissingItemsAreQuietAndBadOptionsAreTkErrors) {
     EXPECT_NO_THROW(canvas.erase(ui::ItemId{123456}));
     EXPECT_NO_THROW(canvas.move("no_such_tag", 1, 1));
     EXPECT_NO_THROW(canvas.itemconfigure(ui::ItemId{123456}, ItemOptions{}.set_fill("#ffffff")));
+    const auto here = canvas.create_text(0, 0, {});
+    EXPECT_NO_THROW(canvas.raise(ui::ItemId{123456}));
+    EXPECT_NO_THROW(canvas.lower_below(ui::ItemId{123456}, here));
+    EXPECT_THROW(canvas.lower_below(here, ui::ItemId{123456}), ui::TkError);
     EXPECT_THROW(canvas.create_rectangle(0, 0, 1, 1, ItemOptions{}.set_fill("not a colour")), ui::TkError);
 }
 

@@ -31,6 +31,7 @@ public:
     std::function<void(ui::ItemId)> before_coords;
     std::function<void(ui::ItemId)> before_config;     // itemconfigure of one item
     std::function<void(std::string_view)> before_erase_tag;
+    std::function<void(ui::ItemId)> before_raise;
 
     // A create hook that fails from the n-th creation (counted from 0) on.
     static std::function<void(ui::ItemType, std::span<const double>)> fail_from_creation(long n) {
@@ -41,10 +42,6 @@ public:
     }
 
     using Canvas::coords;
-    ui::ItemId create(ui::ItemType t, std::span<const double> xy, const ui::ItemOptions& o) override {
-        if (before_create) before_create(t, xy);
-        return rec.create(t, xy, o);
-    }
     void coords(ui::ItemId id, std::span<const double> xy) override {
         if (before_coords) before_coords(id);
         rec.coords(id, xy);
@@ -61,7 +58,18 @@ public:
         if (before_erase_tag) before_erase_tag(tag);
         rec.erase(tag);
     }
-    void lower(std::string_view tag) override { rec.lower(tag); }
+    void lower_below(ui::ItemId id, ui::ItemId below) override { rec.lower_below(id, below); }
+    void raise(ui::ItemId id) override {
+        if (before_raise) before_raise(id);
+        rec.raise(id);
+    }
+
+protected:
+    void lower_items(std::string_view tag) override { rec.lower(tag); }
+    ui::ItemId create_item(ui::ItemType t, std::span<const double> xy, const ui::ItemOptions& o) override {
+        if (before_create) before_create(t, xy);
+        return rec.create(t, xy, o);
+    }
 };
 
 }  // namespace tovra::testing

@@ -2,7 +2,12 @@
 // order, resize debouncing, the rebuild that keeps the patch, the UI tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string_view>
+
 #include "tests/ui/support/gui_fixture.hpp"
+#include "ui/patch/geometry.hpp"
 #include "ui/routing.hpp"
 
 namespace tovra::ui {
@@ -198,6 +203,118 @@ TEST_F(GuiLinks, AStillPatchKeepsItsLinesAndAMoveRedrawsThem) {
     drop(1, 310, 400);
     ticks(6);
     EXPECT_EQ(canvas.count("pairconn"), 4u);
+}
+
+// A patch with a vertical pair, a clock and an effect between them: pair
+// lines, clock links and effect links all on the canvas.
+void build_linked_patch(testing::GuiFixture& f) {
+    f.build();
+    f.drop(0, 300, 300);
+    f.drop(1, 310, 400);
+    f.drag(32, 330, 380, 350);    // clock 8n, clear of the figures' buttons and arcs
+    f.drag(1168, 261, 240, 350);  // RVB
+}
+
+bool is_line(const RecordingCanvas::Item& it) {
+    return it.has_tag("pairconn") || it.has_tag("clockconn") || it.has_tag("fxconn");
+}
+
+// Right after a pass every pair line and link lies above every other item but
+// the verse stream's characters, which that same tick deleted and drew anew.
+void expect_lines_on_top(const RecordingCanvas& c, const std::string& what) {
+    std::size_t lines = 0, lowest_line = c.items().size(), highest_other = 0;
+    for (std::size_t k = 0; k < c.items().size(); ++k) {
+        const auto& it = c.items()[k];
+        if (is_line(it)) {
+            ++lines;
+            lowest_line = std::min(lowest_line, k);
+        } else if (!it.has_tag("tovra_vert")) {
+            highest_other = k;
+        }
+    }
+    ASSERT_EQ(c.count("pairconn"), 4u) << what;
+    ASSERT_GE(c.count("clockconn"), 6u) << what;
+    ASSERT_GE(c.count("fxconn"), 6u) << what;
+    EXPECT_EQ(lines, c.count("pairconn") + c.count("clockconn") + c.count("fxconn")) << what;
+    EXPECT_GT(lowest_line, highest_other) << what << ": item " << c.items()[highest_other].id << " covers a line";
+}
+
+// Every way of drawing on the canvas between two passes, at each of the 30
+// phases of the tick (the load check runs every fifth tick, the pass every
+// sixth): after every pass that follows, the lines lie on top.
+TEST(GuiLinesOnTop, EveryPassPutsTheLinesAboveWhatWasDrawnBeforeIt) {
+    using Way = std::function<void(testing::GuiFixture&)>;
+    const auto body_of = [](testing::GuiFixture& f, std::size_t k) {
+        return Point{f.figure(k).cx, f.figure(k).cy};
+    };
+    const std::vector<std::pair<std::string, Way>> ways = {
+        {"pool drop", [](testing::GuiFixture& f) { f.drop(2, 600, 420); }},
+        {"file change",
+         [](testing::GuiFixture& f) {
+             f.eng->refresh_files();  // the files were written after the engine listed its folder
+             ASSERT_TRUE(f.eng->request_file_change(1));
+             ASSERT_EQ(f.eng->serve_next_file_change(), FileChange::Served);
+         }},
+        {"body click",
+         [&](testing::GuiFixture& f) {
+             const Point b = body_of(f, 0);
+             f.gui.on_click(b.x, b.y);
+             f.gui.on_release(b.x, b.y);
+         }},
+        {"auto-change toggle",
+         [](testing::GuiFixture& f) { f.gui.on_click(f.figure(1).auto_btn_cx, f.figure(1).auto_btn_cy); }},
+        {"change-arc drag",
+         [](testing::GuiFixture& f) {
+             PlayerStack& fig = f.figure(0);
+             const double r = fig.cp_arc_r;
+             const Point a = point_at_angle(fig.cx, fig.cy, r, fig.cp_arc_start + fig.cp_arc_extent_max * 0.25);
+             const Point b = point_at_angle(fig.cx, fig.cy, r, fig.cp_arc_start + fig.cp_arc_extent_max * 0.75);
+             f.drag(a.x, a.y, b.x, b.y);
+         }},
+        {"pulse press",
+         [](testing::GuiFixture& f) {
+             const PulseDivButton& b = f.gui.pulse_div_btns().front();
+             f.gui.on_click(b.x + 1, b.y + 1);
+         }},
+    };
+    for (const auto& [name, way] : ways) {
+        for (int phase = 0; phase < 30; ++phase) {
+            testing::GuiFixture f;
+            build_linked_patch(f);
+            f.gui.on_click(f.figure(0).auto_btn_cx, f.figure(0).auto_btn_cy);  // figure 0's change arc
+            f.ticks(6);
+            f.ticks(phase);
+            ItemId newest_before = 0;
+            for (const auto& it : f.canvas.items()) newest_before = std::max(newest_before, it.id);
+            way(f);
+            for (int t = 0; t < 30; ++t) {
+                f.ticks(1);
+                if (f.gui.frame() % 6 == 0)
+                    expect_lines_on_top(f.canvas, name + " at phase " + std::to_string(phase) + ", frame " +
+                                                      std::to_string(f.gui.frame()));
+            }
+            // The way drew something that is still there (ids grow with creation).
+            EXPECT_TRUE(std::any_of(f.canvas.items().begin(), f.canvas.items().end(), [&](const auto& it) {
+                return it.id > newest_before && !is_line(it) && !it.has_tag("tovra_vert");
+            })) << name << " drew nothing";
+        }
+    }
+}
+
+// A pass that fails while it draws is not taken as drawn: the next pass draws
+// every line again, on top.
+TEST(GuiLinesOnTop, APassThatFailedPartWayIsDrawnAgainByTheNext) {
+    testing::GuiFixture f;
+    build_linked_patch(f);
+    f.ticks(5);
+    f.failing.before_create = testing::FailingCanvas::fail_from_creation(1);  // the second line item fails
+    ::testing::internal::CaptureStderr();
+    f.ticks(1);
+    f.failing.before_create = nullptr;
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Exception in Tk callback"), std::string::npos);
+    ASSERT_LT(f.canvas.count("pairconn"), 4u);
+    f.ticks(6);
+    expect_lines_on_top(f.canvas, "the pass after the failed one");
 }
 
 }  // namespace

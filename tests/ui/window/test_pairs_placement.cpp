@@ -46,9 +46,11 @@ TEST(Pairs, AColumnOfThreePairsEveryTwoInOrder) {
 
 TEST(Pairs, LineEndsOnTheBodiesWithItsLabelBetween) {
     RecordingCanvas c;
-    draw_pair_line(c, {100, 100}, 20, {110, 200}, 20, PairKind::SyncPos);
+    ItemGroup drawn;
+    draw_pair_line(c, {100, 100}, 20, {110, 200}, 20, PairKind::SyncPos, drawn);
     const auto& items = c.items();
     ASSERT_EQ(items.size(), 4u);
+    for (std::size_t k = 0; k < items.size(); ++k) EXPECT_EQ(drawn.ids()[k], items[k].id);
     EXPECT_EQ(items[0].type, ItemType::Line);
     EXPECT_NEAR(items[0].coords[0], 101.99, 0.005);
     EXPECT_NEAR(items[0].coords[1], 119.90, 0.005);
@@ -61,12 +63,14 @@ TEST(Pairs, LineEndsOnTheBodiesWithItsLabelBetween) {
     for (const auto& it : items) EXPECT_EQ(*it.opts.tags, std::vector<std::string>{"pairconn"});
 
     RecordingCanvas j;
-    draw_pair_line(j, {100, 100}, 20, {200, 190}, 20, PairKind::Jump);
+    draw_pair_line(j, {100, 100}, 20, {200, 190}, 20, PairKind::Jump, drawn);
     EXPECT_EQ(j.items()[0].opts.dash, (Dash{4, 3}));
     EXPECT_EQ(j.items()[0].opts.fill, "#e87930");
     RecordingCanvas same;
-    draw_pair_line(same, {5, 5}, 20, {5.5, 5}, 20, PairKind::SyncLoop);
+    ItemGroup none;
+    draw_pair_line(same, {5, 5}, 20, {5.5, 5}, 20, PairKind::SyncLoop, none);
     EXPECT_TRUE(same.items().empty());
+    EXPECT_TRUE(none.empty());
 }
 
 class Influence : public ::testing::Test, public testing::UiFixture {
