@@ -1,6 +1,8 @@
 #include "ui/tk_window.hpp"
 
+#include <algorithm>
 #include <exception>
+#include <sstream>
 
 #include "ui/ui_config.hpp"
 
@@ -8,6 +10,17 @@ namespace tovra::ui {
 
 namespace {
 using tk::Obj;
+
+// The window grows no larger than the screen (and never below its minimum
+// size): a huge size asked for from outside stops where the display can still
+// draw it.
+void limit_to_screen(tk::Interp& in) {
+    int min_w = 0, min_h = 0;
+    std::istringstream(in.eval({"wm", "minsize", "."}).str()) >> min_w >> min_h;
+    const int screen_w = std::stoi(in.eval({"winfo", "screenwidth", "."}).str());
+    const int screen_h = std::stoi(in.eval({"winfo", "screenheight", "."}).str());
+    in.eval({"wm", "maxsize", ".", std::max(min_w, screen_w), std::max(min_h, screen_h)});
+}
 
 std::unique_ptr<Engine> make_engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineOptions options) {
     if (!output) return std::make_unique<Engine>(std::move(folders));
@@ -19,6 +32,7 @@ TkWindow::TkWindow(tk::Interp& interp) : in_(interp), canvas_(interp, CANVAS) {
     in_.eval({"wm", "title", ".", WINDOW_TITLE});
     in_.eval({"wm", "geometry", ".", std::to_string(DEFAULT_W) + "x" + std::to_string(DEFAULT_H)});
     in_.eval({"wm", "minsize", ".", MIN_W, MIN_H});
+    limit_to_screen(in_);
     in_.eval({".", "configure", "-background", CREAM});
 
     in_.eval({"frame", TOP_FRAME, "-background", CREAM, "-height", 24});
