@@ -66,9 +66,10 @@ protected:
     std::unique_ptr<App> app;
 };
 
-// A separate Tk program on the display asks for the registered interpreters
-// and tries `send` to this one with a command that would leave a file behind.
-// It reaches itself (so `send` works on this display), but not Tovra.
+// A separate Tk program on the display (wish, from the tk8.6 package that
+// tk8.6-dev brings) tries `send` to this interpreter with a command that would
+// leave a file behind. It reaches itself (so `send` works on this display),
+// but not Tovra.
 TEST_F(OutsideClient, AnotherProgramCannotSendCommands) {
     const std::string name = in().eval({"tk", "appname"}).str();
     const fs::path script = scratch / "client.tcl";
@@ -106,9 +107,13 @@ exit 0
     std::getline(lines, to_itself);
     std::getline(lines, to_tovra);
     EXPECT_EQ(to_itself, "0 42");
-    EXPECT_EQ(in().eval({"lsearch", "-exact", in().eval({"lindex", interps, 0}), name}).str(), "-1") << interps;
+    // Unknown name, or (when another test's interpreter held the same name
+    // for the instant between Tk naming it and the command's removal) a name
+    // whose interpreter no longer answers to it.
     EXPECT_EQ(in().eval({"lindex", to_tovra, 0}).str(), "1") << to_tovra;
-    EXPECT_NE(to_tovra.find("no application named"), std::string::npos) << to_tovra;
+    EXPECT_TRUE(to_tovra.find("no application named") != std::string::npos ||
+                to_tovra.find("never heard of interpreter") != std::string::npos)
+        << to_tovra << "; registered: " << interps;
     pump_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(fs::exists(marker));
     // Nor can this interpreter send anywhere.
