@@ -14,6 +14,11 @@
 // BM_TickPeriod/N: the real period of the tick in the running event loop,
 //   repaints included (it re-arms itself 40 ms after it ends).
 // BM_Rebuild/N: a full rebuild after a resize at 1920x1080.
+// BM_Randomize: RND pressed 3,000 times (after 300 to settle), the events it
+//   leaves handled after each; counters: the words the Tk layer keeps at the
+//   end, and how much the heap in use and the resident memory grew over the
+//   3,000, read with the patch cleared (the resident size also follows how
+//   the allocator keeps freed sound).
 
 #include <benchmark/benchmark.h>
 
@@ -21,11 +26,13 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "app/audio_output.hpp"
@@ -137,6 +144,46 @@ void BM_Rebuild(benchmark::State& state) {
     state.counters["icons"] = static_cast<double>(app->gui().pool_icons().size());
 }
 
+// The resident memory of this process in KB, from /proc.
+double resident_kb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
+    return 0;
+}
+
+// The bytes the allocator has handed out and not had back, in KB.
+double heap_in_use_kb() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / 1024.0;
+}
+
+void BM_Randomize(benchmark::State& state) {
+    const auto app = window_with(0);
+    const auto press = [&] {
+        app->interp().eval({"event", "generate", ui::BTN_RND, "<Button-1>"});
+        while (app->interp().do_one_event()) {
+        }
+    };
+    // Memory is read with the patch cleared, so the sound of the players that
+    // happen to be loaded does not count.
+    const auto clear = [&] {
+        app->interp().eval({"event", "generate", ui::BTN_CLEAR, "<Button-1>"});
+        while (app->interp().do_one_event()) {
+        }
+    };
+    for (int k = 0; k < 300; ++k) press();
+    clear();
+    const double settled_heap = heap_in_use_kb();
+    const double settled_rss = resident_kb();
+    for (auto _ : state) press();
+    clear();
+    state.counters["words"] = static_cast<double>(app->window().canvas().cached_words());
+    state.counters["heap_growth_kb"] = heap_in_use_kb() - settled_heap;
+    state.counters["rss_growth_kb"] = resident_kb() - settled_rss;
+}
+
 BENCHMARK(BM_Tick)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickFileChange)->Arg(64)->Unit(benchmark::kMillisecond);
 // Fixed counts of ticks, for counting instructions under callgrind
@@ -147,5 +194,6 @@ BENCHMARK(BM_TickFileChange)->Arg(64)->Iterations(300)->Unit(benchmark::kMillise
 BENCHMARK(BM_TickRepaint)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickPeriod)->Arg(8)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rebuild)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Randomize)->Iterations(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "ui/tk_window.hpp"
 
+#include <algorithm>
 #include <exception>
+#include <sstream>
 #include <string>
 
 #include "ui/ui_config.hpp"
@@ -9,6 +11,17 @@ namespace tovra::ui {
 
 namespace {
 using tk::Obj;
+
+// The window grows no larger than the screen (and never below its minimum
+// size): a huge size asked for from outside stops where the display can still
+// draw it.
+void limit_to_screen(tk::Interp& in) {
+    int min_w = 0, min_h = 0;
+    std::istringstream(in.eval({"wm", "minsize", "."}).str()) >> min_w >> min_h;
+    const int screen_w = std::stoi(in.eval({"winfo", "screenwidth", "."}).str());
+    const int screen_h = std::stoi(in.eval({"winfo", "screenheight", "."}).str());
+    in.eval({"wm", "maxsize", ".", std::max(min_w, screen_w), std::max(min_h, screen_h)});
+}
 
 std::unique_ptr<Engine> make_engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineOptions options) {
     if (!output) return std::make_unique<Engine>(std::move(folders));
@@ -52,6 +65,7 @@ TkWindow::TkWindow(tk::Interp& interp) : in_(interp), canvas_(interp, CANVAS) {
     in_.eval({"update", "idletasks"});
     const int bar_h = std::stoi(in_.eval({"winfo", "reqheight", TOP_FRAME}).str());
     in_.eval({"wm", "minsize", ".", MIN_W, MIN_H + bar_h});
+    limit_to_screen(in_);
 
     in_.eval({"canvas", CANVAS, "-background", CREAM, "-highlightthickness", 0});
     in_.eval({"pack", CANVAS, "-fill", "both", "-expand", 1});

@@ -8,8 +8,8 @@ namespace tovra::ui {
 
 namespace {
 
-std::string clock_tag(std::string_view prefix, int div) {
-    return std::string(prefix) + std::to_string(div) + "_" + std::to_string(next_canvas_identity());
+std::string clock_tag(std::string_view prefix, int div, const CanvasIdentity& id) {
+    return std::string(prefix) + std::to_string(div) + "_" + std::to_string(id.value());
 }
 
 // The diamond, the hatch lines (objects only) and the label, in stacking order.
@@ -44,14 +44,14 @@ std::string_view clock_template_color(int div) noexcept {
 }
 
 ClockSource::ClockSource(WindowContext& context, int division, double x, double y, std::string_view col)
-    : ctx(context), div(division), cx(x), cy(y), color(col), tag(clock_tag("clocksrc_", division)) {
+    : ctx(context), div(division), cx(x), cy(y), color(col), tag(clock_tag("clocksrc_", division, identity)) {
     draw_clock(ctx.canvas, div, cx, cy, w, h, color, tag, false);
 }
 
 bool ClockSource::hit_test(double x, double y) const noexcept { return in_diamond(cx, cy, w, h, x, y); }
 
 ClockObject::ClockObject(WindowContext& context, int division, double x, double y, std::string_view col)
-    : ctx(context), div(division), cx(x), cy(y), color(col), tag(clock_tag("clock_", division)) {
+    : ctx(context), div(division), cx(x), cy(y), color(col), tag(clock_tag("clock_", division, identity)) {
     draw_clock(ctx.canvas, div, cx, cy, w, h, color, tag, true);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/patch/identity.hpp"
 #include "ui/window_context.hpp"
 
 namespace tovra::ui {
@@ -46,6 +47,7 @@ public:
     std::string color;
     int w = 26;
     int h = 26;
+    CanvasIdentity identity;  // held while the object lives
     std::string tag;  // "clocksrc_{div}_{identity}"
 };
 
@@ -69,6 +71,7 @@ public:
     std::string color;
     int w = 38;
     int h = 38;
+    CanvasIdentity identity;  // held while the object lives
     std::string tag;  // "clock_{div}_{identity}"
 };
 

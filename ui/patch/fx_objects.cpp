@@ -16,8 +16,8 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-std::string fx_tag(std::string_view prefix, FxKind kind) {
-    return std::string(prefix) + std::string(fx_code(kind)) + "_" + std::to_string(next_canvas_identity());
+std::string fx_tag(std::string_view prefix, FxKind kind, const CanvasIdentity& id) {
+    return std::string(prefix) + std::string(fx_code(kind)) + "_" + std::to_string(id.value());
 }
 
 // A filled cream disc without outline.
@@ -112,14 +112,14 @@ void fx_draw_pattern(Canvas& c, FxKind kind, double cx, double cy, double r, con
 }
 
 FxSource::FxSource(WindowContext& context, FxKind k, double x, double y)
-    : ctx(context), kind(k), color(fx_color(k)), cx(x), cy(y), tag(fx_tag("fxsrc_", k)) {
+    : ctx(context), kind(k), color(fx_color(k)), cx(x), cy(y), tag(fx_tag("fxsrc_", k, identity)) {
     draw_fx(ctx.canvas, kind, color, cx, cy, r, tag, false);
 }
 
 bool FxSource::hit_test(double x, double y) const noexcept { return in_circle_reach(cx, cy, r, x, y); }
 
 FxObject::FxObject(WindowContext& context, FxKind k, double x, double y)
-    : ctx(context), kind(k), color(fx_color(k)), cx(x), cy(y), tag(fx_tag("fx_", k)) {
+    : ctx(context), kind(k), color(fx_color(k)), cx(x), cy(y), tag(fx_tag("fx_", k, identity)) {
     draw_fx(ctx.canvas, kind, color, cx, cy, r, tag, true);
 }
 

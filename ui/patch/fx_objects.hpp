@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/config.hpp"
+#include "ui/patch/identity.hpp"
 #include "ui/window_context.hpp"
 
 namespace tovra::ui {
@@ -43,6 +44,7 @@ public:
     double cx;
     double cy;
     double r = FX_SOURCE_R;
+    CanvasIdentity identity;  // held while the object lives
     std::string tag;  // "fxsrc_{KIND}_{identity}"
 };
 
@@ -66,6 +68,7 @@ public:
     double r = FX_OBJECT_R;
     double w = 2 * FX_OBJECT_R;
     double h = 2 * FX_OBJECT_R;
+    CanvasIdentity identity;  // held while the object lives
     std::string tag;  // "fx_{KIND}_{identity}"
 };
 

@@ -1,5 +1,6 @@
 #include "ui/tk/interp.hpp"
 
+#include <X11/Xproto.h>
 #include <tcl.h>
 #include <tk.h>
 
@@ -34,7 +35,43 @@ void delete_callback(ClientData data) { delete static_cast<Callback*>(data); }
 
 TkError error_of(Tcl_Interp* interp) { return TkError(Tcl_GetStringResult(interp)); }
 
+// A display refuses the off-screen image a canvas redisplays into when the
+// window is too large for it (BadAlloc on CreatePixmap). Tk then draws that
+// redisplay into the image that was never made and frees it at the end, and
+// each of those requests fails as well: BadDrawable, RENDER errors for text,
+// BadPixmap for the free. Xlib's default handler would end the process at the
+// first of them. The refusal and the errors of its redisplay, up to the failed
+// free, are skipped: that redisplay is lost, and once the window is small
+// enough the next one draws everything. Every other error goes on to Tk.
+struct RefusedImages {
+    int render_opcode = -1;  // the RENDER extension's requests, or none
+    bool in_failed_redisplay = false;
+    unsigned long count = 0;
+};
+RefusedImages refused;  // touched only by the UI thread's X error handling
+
+int skip_refused_image(ClientData, XErrorEvent* e) {
+    if (e->error_code == BadAlloc && e->request_code == X_CreatePixmap) {
+        if (refused.count++ == 0) {
+            std::fputs("The display cannot draw a window this large; it is drawn again once smaller.\n", stderr);
+            std::fflush(stderr);
+        }
+        refused.in_failed_redisplay = true;
+        return 0;
+    }
+    if (refused.in_failed_redisplay) {
+        const bool render = refused.render_opcode >= 0 && e->request_code == refused.render_opcode;
+        if (e->error_code == BadDrawable || e->error_code == BadPixmap || render) {
+            if (e->request_code == X_FreePixmap) refused.in_failed_redisplay = false;
+            return 0;
+        }
+    }
+    return -1;  // not ours: Tk's next handler, or the default one
+}
+
 }  // namespace
+
+unsigned long Interp::refused_images() noexcept { return refused.count; }
 
 void run_guarded(const std::function<void()>& fn) noexcept {
     try {
@@ -71,6 +108,10 @@ Interp::Interp(std::string_view app_name) {
             throw error_of(interp_);
         if (Tcl_Init(interp_) != TCL_OK) throw error_of(interp_);
         if (Tk_Init(interp_) != TCL_OK) throw error_of(interp_);
+        // Tk_Init registered the interpreter's name on the display for `send`,
+        // through which any other client could run commands here. Deleting the
+        // command withdraws the name as well.
+        Tcl_DeleteCommand(interp_, "send");
         // Background errors go to standard error, never to a dialog.
         const std::string printer = add_command([](const Args& a) {
             print_callback_error(a.size() > 0 ? a.str_at(0).c_str() : "background error");
@@ -80,9 +121,14 @@ Interp::Interp(std::string_view app_name) {
         Tcl_DeleteInterp(interp_);
         throw;
     }
+    Display* display = Tk_Display(Tk_MainWindow(interp_));
+    int opcode = 0, first_event = 0, first_error = 0;
+    if (XQueryExtension(display, "RENDER", &opcode, &first_event, &first_error)) refused.render_opcode = opcode;
+    refused_image_filter_ = Tk_CreateErrorHandler(display, -1, -1, -1, skip_refused_image, nullptr);
 }
 
 Interp::~Interp() {
+    Tk_DeleteErrorHandler(refused_image_filter_);
     destroy_main_window();
     Tcl_DeleteInterp(interp_);
 }

@@ -17,6 +17,7 @@
 #include "ui/tk/obj.hpp"
 
 struct Tcl_Interp;
+struct Tk_ErrorHandler_;
 
 namespace tovra::tk {
 
@@ -48,6 +49,13 @@ public:
     // Starts Tcl and Tk on this thread; the main window is named after
     // `app_name` (its class is the name capitalised). Throws TkError when Tk
     // cannot start, for instance without a display.
+    //
+    // Other clients on the display get no way in: Tk's `send` is removed, so
+    // the interpreter is registered under no name and no other program can
+    // run commands in it. Nothing may name it again ("tk appname <name>"
+    // would register it and bring `send` back). A window made too large to
+    // draw does not end the process: the display's refusal of the canvas's
+    // off-screen image is skipped (see refused_images()).
     explicit Interp(std::string_view app_name = "tovra");
     // Deletes the interpreter; destroys the main window first if it still
     // exists (whose <Destroy> bindings then run).
@@ -81,8 +89,13 @@ public:
 
     Tcl_Interp* raw() const noexcept { return interp_; }
 
+    // How many off-screen images the display has refused this process (each
+    // a redisplay of a window too large to draw, skipped).
+    static unsigned long refused_images() noexcept;
+
 private:
     Tcl_Interp* interp_ = nullptr;
+    Tk_ErrorHandler_* refused_image_filter_ = nullptr;
     unsigned long next_command_ = 0;
 };
 

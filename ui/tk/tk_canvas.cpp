@@ -12,44 +12,85 @@ TkCanvas::TkCanvas(Interp& interp, std::string path) : interp_(interp), path_(st
     words_.reserve(64);
 }
 
-const Obj& TkCanvas::word(const std::string& s) {
-    auto it = words_cache_.find(s);
-    if (it == words_cache_.end()) it = words_cache_.emplace(s, Obj(s)).first;
-    return it->second;
+void TkCanvas::make_room(std::size_t n) {
+    if (cached_words() + n <= MAX_CACHED_WORDS) return;
+    vocabulary_.clear();
+    tags_.clear();
+    tag_lists_.clear();
 }
 
-const Obj& TkCanvas::font_word(const ui::Font& f) {
-    std::string key = "\x01" + f.family + '\x1f' + std::to_string(f.size) + (f.bold ? "b" : "");
-    auto it = words_cache_.find(key);
-    if (it == words_cache_.end()) {
-        // A font is a list, so a family with spaces stays one word.
-        Obj font = f.bold ? Obj::list({f.family, f.size, "bold"}) : Obj::list({f.family, f.size});
-        it = words_cache_.emplace(std::move(key), std::move(font)).first;
-    }
-    return it->second;
+Obj TkCanvas::word(std::string_view s) {
+    if (auto it = vocabulary_.find(s); it != vocabulary_.end()) return it->second;
+    make_room(1);
+    return vocabulary_.emplace(std::string(s), Obj(s)).first->second;
 }
 
-const Obj& TkCanvas::dash_word(const ui::Dash& d) {
-    std::string key = "\x02";
-    std::vector<Obj> segs;
+Obj TkCanvas::font_word(const ui::Font& f) {
+    key_.clear();
+    key_ += '\x01';
+    key_ += f.family;
+    key_ += '\x1f';
+    key_ += std::to_string(f.size);
+    if (f.bold) key_ += 'b';
+    if (auto it = vocabulary_.find(key_); it != vocabulary_.end()) return it->second;
+    make_room(1);
+    // A font is a list, so a family with spaces stays one word.
+    Obj font = f.bold ? Obj::list({f.family, f.size, "bold"}) : Obj::list({f.family, f.size});
+    return vocabulary_.emplace(key_, std::move(font)).first->second;
+}
+
+Obj TkCanvas::dash_word(const ui::Dash& d) {
+    key_.clear();
+    key_ += '\x02';
     for (std::size_t i = 0; i < d.n; ++i) {
-        key += std::to_string(d.seg[i]) + ' ';
-        segs.emplace_back(d.seg[i]);
+        key_ += std::to_string(d.seg[i]);
+        key_ += ' ';
     }
-    auto it = words_cache_.find(key);
-    if (it == words_cache_.end()) it = words_cache_.emplace(std::move(key), Obj::list(segs)).first;
-    return it->second;
+    if (auto it = vocabulary_.find(key_); it != vocabulary_.end()) return it->second;
+    make_room(1);
+    std::vector<Obj> segs;
+    for (std::size_t i = 0; i < d.n; ++i) segs.emplace_back(d.seg[i]);
+    return vocabulary_.emplace(key_, Obj::list(segs)).first->second;
 }
 
-const Obj& TkCanvas::tags_word(const std::vector<std::string>& tags) {
-    std::string key = "\x03";
-    for (const std::string& t : tags) key += t + '\x1f';
-    auto it = words_cache_.find(key);
-    if (it == words_cache_.end()) {
-        std::vector<Obj> items(tags.begin(), tags.end());
-        it = words_cache_.emplace(std::move(key), Obj::list(items)).first;
+Obj TkCanvas::tag_word(std::string_view tag) {
+    if (auto it = tags_.find(tag); it != tags_.end()) return it->second.word;
+    make_room(1);
+    return tags_.emplace(std::string(tag), TagEntry{Obj(tag), {}}).first->second.word;
+}
+
+Obj TkCanvas::tags_word(const std::vector<std::string>& tags) {
+    key_.clear();
+    for (const std::string& t : tags) {
+        key_ += t;
+        key_ += '\x1f';
     }
-    return it->second;
+    if (auto it = tag_lists_.find(key_); it != tag_lists_.end()) return it->second.list;
+    make_room(tags.size() + 1);  // the list and each of its tags may be new
+    std::vector<Obj> items;
+    items.reserve(tags.size());
+    for (const std::string& t : tags) {
+        items.push_back(tag_word(t));
+        tags_.find(t)->second.lists.push_back(key_);
+    }
+    TagList entry{Obj::list(items), tags};
+    return tag_lists_.emplace(key_, std::move(entry)).first->second.list;
+}
+
+void TkCanvas::forget_tag(std::string_view tag) {
+    const auto it = tags_.find(tag);
+    if (it == tags_.end()) return;
+    for (const std::string& key : it->second.lists) {
+        const auto list = tag_lists_.find(key);
+        if (list == tag_lists_.end()) continue;
+        // The list's other tags stop pointing at it.
+        for (const std::string& other : list->second.tags) {
+            if (other == tag) continue;
+            if (const auto o = tags_.find(other); o != tags_.end()) std::erase(o->second.lists, key);
+        }
+        tag_lists_.erase(list);
+    }
+    tags_.erase(it);
 }
 
 void TkCanvas::add_options(const ItemOptions& o) {
@@ -87,7 +128,7 @@ Obj TkCanvas::run() {
 ui::ItemId TkCanvas::create_item(ItemType type, std::span<const double> xy, const ItemOptions& opts) {
     words_.push_back(word(path_));
     words_.push_back(word("create"));
-    words_.push_back(word(std::string(ui::item_type_name(type))));
+    words_.push_back(word(ui::item_type_name(type)));
     for (const double v : xy) words_.emplace_back(v);
     add_options(opts);
     const Obj result = run();
@@ -115,7 +156,7 @@ void TkCanvas::itemconfigure(ItemId id, const ItemOptions& opts) {
 void TkCanvas::itemconfigure(std::string_view tag, const ItemOptions& opts) {
     words_.push_back(word(path_));
     words_.push_back(word("itemconfigure"));
-    words_.push_back(word(std::string(tag)));
+    words_.push_back(tag_word(tag));
     add_options(opts);
     run();
 }
@@ -132,7 +173,7 @@ void TkCanvas::move(ItemId id, double dx, double dy) {
 void TkCanvas::move(std::string_view tag, double dx, double dy) {
     words_.push_back(word(path_));
     words_.push_back(word("move"));
-    words_.push_back(word(std::string(tag)));
+    words_.push_back(tag_word(tag));
     words_.emplace_back(dx);
     words_.emplace_back(dy);
     run();
@@ -148,14 +189,21 @@ void TkCanvas::erase(ItemId id) {
 void TkCanvas::erase(std::string_view tag) {
     words_.push_back(word(path_));
     words_.push_back(word("delete"));
-    words_.push_back(word(std::string(tag)));
+    words_.emplace_back(tag);
+    // No item carries the tag any more (or no item at all, for "all").
+    if (tag == "all") {
+        tags_.clear();
+        tag_lists_.clear();
+    } else {
+        forget_tag(tag);
+    }
     run();
 }
 
 void TkCanvas::lower_items(std::string_view tag) {
     words_.push_back(word(path_));
     words_.push_back(word("lower"));
-    words_.push_back(word(std::string(tag)));
+    words_.push_back(tag_word(tag));
     run();
 }
 

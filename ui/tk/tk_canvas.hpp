@@ -2,8 +2,17 @@
 // The canvas interface on a Tk canvas widget. Command and option names,
 // colours, tags, fonts and dash patterns are made into Tcl values once and
 // reused; only coordinates and texts are made per call.
+//
+// Tags are kept while items may carry them: deleting by a tag forgets that tag
+// and every tag list holding it, and deleting "all" forgets every tag, so the
+// one-off tags of objects that come and go do not pile up. Whatever a caller
+// does, the words kept never pass MAX_CACHED_WORDS (past it they are all
+// dropped and made again as they are used).
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -11,6 +20,12 @@
 #include "ui/tk/interp.hpp"
 
 namespace tovra::tk {
+
+// Lets the word maps be searched with a string_view, without a copy.
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
 
 class TkCanvas final : public ui::Canvas {
 public:
@@ -40,22 +55,44 @@ public:
     std::vector<std::string> gettags(ItemId id);
     std::string type_of(ItemId id);
 
+    static constexpr std::size_t MAX_CACHED_WORDS = 4096;
+    // How many words are kept now (vocabulary, tags and tag lists).
+    std::size_t cached_words() const noexcept { return vocabulary_.size() + tags_.size() + tag_lists_.size(); }
+
 protected:
     ItemId create_item(ui::ItemType type, std::span<const double> coords, const ItemOptions& opts) override;
     void lower_items(std::string_view tag) override;
 
 private:
-    const Obj& word(const std::string& s);  // an interned word
-    const Obj& font_word(const ui::Font& f);
-    const Obj& dash_word(const ui::Dash& d);
-    const Obj& tags_word(const std::vector<std::string>& tags);
+    Obj word(std::string_view s);  // a word of the vocabulary
+    Obj font_word(const ui::Font& f);
+    Obj dash_word(const ui::Dash& d);
+    Obj tag_word(std::string_view tag);
+    Obj tags_word(const std::vector<std::string>& tags);
+    // Makes room for n more words: past the limit every word is dropped.
+    void make_room(std::size_t n);
+    // Drops a tag and every tag list that holds it.
+    void forget_tag(std::string_view tag);
     void add_options(const ItemOptions& o);
     Obj run();  // runs words_ and clears it
     std::vector<std::string> list_of(const Obj& list);
 
+    struct TagEntry {
+        Obj word;
+        std::vector<std::string> lists;  // keys of the tag lists holding it
+    };
+    struct TagList {
+        Obj list;
+        std::vector<std::string> tags;
+    };
+
     Interp& interp_;
     std::string path_;
-    std::unordered_map<std::string, Obj> words_cache_;
+    // Command and option names, colours, styles, fonts and dash patterns.
+    std::unordered_map<std::string, Obj, StringHash, std::equal_to<>> vocabulary_;
+    std::unordered_map<std::string, TagEntry, StringHash, std::equal_to<>> tags_;
+    std::unordered_map<std::string, TagList, StringHash, std::equal_to<>> tag_lists_;
+    std::string key_;         // scratch for composed keys
     std::vector<Obj> words_;  // the command being assembled
 };
 

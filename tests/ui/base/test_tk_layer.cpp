@@ -1,14 +1,19 @@
 // The Tk layer on a real interpreter and display: canvas items round-trip,
 // outside text stays text, callback errors go to standard error and the loop
-// goes on, timers cancel cleanly.
+// goes on, timers cancel cleanly, the kept words stay bounded.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "common/rng.hpp"
+#include "tests/app/engine/engine_fixtures.hpp"
 #include "tests/ui/support/tk_session.hpp"
+#include "ui/patch/clock_objects.hpp"
+#include "ui/patch/fx_objects.hpp"
 #include "ui/tk/tk_canvas.hpp"
 #include "ui/tk/tk_timers.hpp"
+#include "ui/window_context.hpp"
 
 namespace tovra::testing {
 namespace {
@@ -116,6 +121,59 @@ TEST_F(TkLayer, TimersRunOnceAndCancelOnlyWhatIsPending) {
     timers.after(2, [&] { after_error = true; });
     EXPECT_TRUE(TkSession::pump_until([&] { return after_error; }, std::chrono::seconds(5)));
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("tick failed"), std::string::npos);
+}
+
+// Every clock and effect object has a tag of its own. Once the object is gone
+// its words are gone too: the words kept after 1,000 objects made and deleted
+// are the words kept after 10.
+TEST_F(TkLayer, WordsOfDeletedObjectsAreNotKept) {
+    EngineDirs dirs;
+    Engine engine(dirs.folders(), std::make_unique<FakeOutput>(std::make_shared<FakeLog>()),
+                  EngineOptions{.audio_seed = 1, .loader_seed = 2, .start_loader = false});
+    Rng rng(7);
+    ui::WindowContext ctx(canvas, engine, rng);
+    const auto cycle = [&](int k) {
+        ui::ClockObject clock(ctx, 8, 100, 100);
+        ui::FxObject fx(ctx, FX_KINDS[static_cast<std::size_t>(k) % FX_KINDS.size()], 200, 100);
+        clock.move_by(3, 4);
+        fx.move_by(-2, 1);
+        clock.destroy();
+        fx.destroy();
+    };
+    for (int k = 0; k < 10; ++k) cycle(k);
+    const std::size_t after_ten = canvas.cached_words();
+    for (int k = 10; k < 1000; ++k) cycle(k);
+    EXPECT_EQ(canvas.cached_words(), after_ten);
+    EXPECT_TRUE(canvas.find_withtag("all").empty());
+}
+
+// Dropping a tag's words loses nothing: a tag that comes back, or the other
+// tag of a list it was in, is drawn and found as before. A caller that never
+// deletes by tag cannot grow the words past the limit, and what is drawn after
+// they were dropped is drawn right.
+TEST_F(TkLayer, ForgottenWordsComeBackWhole) {
+    const auto a = canvas.create_rectangle(0, 0, 5, 5, ItemOptions{}.tag("pool").tag("pool_1"));
+    canvas.erase("pool_1");
+    EXPECT_TRUE(canvas.find_withtag("pool").empty());
+    const auto b = canvas.create_rectangle(0, 0, 5, 5, ItemOptions{}.set_fill("#3f8a9c").tag("pool").tag("pool_1"));
+    const auto c = canvas.create_rectangle(0, 0, 5, 5, ItemOptions{}.tag("pool").tag("pool_2"));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(canvas.gettags(b), (std::vector<std::string>{"pool", "pool_1"}));
+    canvas.move("pool", 10, 0);
+    EXPECT_EQ(canvas.coords_of(c), (std::vector<double>{10, 0, 15, 5}));
+    canvas.erase("all");
+    EXPECT_TRUE(canvas.find_withtag("all").empty());
+
+    const std::size_t limit = tk::TkCanvas::MAX_CACHED_WORDS;
+    for (std::size_t k = 0; k < limit + 100; ++k) {
+        const auto id = canvas.create_line({0, 0, 1, 1}, ItemOptions{}.tag("one_off_" + std::to_string(k)).tag("line"));
+        canvas.erase(id);
+        ASSERT_LE(canvas.cached_words(), limit) << k;
+    }
+    const auto d = canvas.create_line({0, 0, 1, 1}, ItemOptions{}.set_fill("#3f8a9c").set_dash({5, 3}).tag("x").tag("y"));
+    EXPECT_EQ(canvas.itemcget(d, "-fill"), "#3f8a9c");
+    EXPECT_EQ(canvas.itemcget(d, "-dash"), "5 3");
+    EXPECT_EQ(canvas.gettags(d), (std::vector<std::string>{"x", "y"}));
 }
 
 }  // namespace

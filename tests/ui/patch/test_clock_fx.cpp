@@ -115,6 +115,20 @@ TEST_F(PatchTest, ClockHitTestsMovesAndDeletes) {
     objects[0]->destroy();
     EXPECT_EQ(f.canvas.count(objects[0]->tag), 0u);
     EXPECT_EQ(f.canvas.count(objects[1]->tag), 5u);
+
+    // An object's number goes back when it is gone: objects that come and go
+    // reuse one tag (Tk keeps every tag name it has seen), never a live one's.
+    std::set<std::string> seen;
+    for (int k = 0; k < 100; ++k) {
+        ui::ClockObject passing(f.ctx, 8, 300, 200, "#dba128");
+        ui::FxObject fx(f.ctx, FxKind::DLY, 400, 200);
+        EXPECT_NE(passing.tag, objects[1]->tag);
+        seen.insert(passing.tag);
+        seen.insert(fx.tag);
+        passing.destroy();
+        fx.destroy();
+    }
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_F(PatchTest, EffectColumn) {
