@@ -71,11 +71,12 @@ Engine::Engine(DataFolders folders, const OutputFactory& make_output, EngineOpti
 Engine::Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineOptions options)
     : folders_(std::move(folders)),
       output_(require(std::move(output))),
+      sound_budget_(options.sound_budget != nullptr ? *options.sound_budget : SoundBudget::process()),
       tmp_buf_(2 * MAX_BLOCK_FRAMES, 0.0f),
       bitcrusher_(SAMPLE_RATE, CHANNELS),
       noise_inject_(SAMPLE_RATE, CHANNELS, NOISE_DRIVE_MAX, NOISE_THRESH_MIN, NOISE_FC_MIN, NOISE_FC_MAX),
-      skip_(folders_.skip_folder, CHANNELS, SKIP_PROB_DEFAULT, SKIP_SPEED_DEFAULT),
-      pulse_(folders_.micro_folder, SAMPLE_RATE, CHANNELS, 0.3, 0.3, 0.0, 0.0, 0.7, 8),
+      skip_(folders_.skip_folder, CHANNELS, SKIP_PROB_DEFAULT, SKIP_SPEED_DEFAULT, sound_budget_),
+      pulse_(folders_.micro_folder, SAMPLE_RATE, CHANNELS, 0.3, 0.3, 0.0, 0.0, 0.7, 8, sound_budget_),
       warmth_(SAMPLE_RATE, WARMTH_INGAIN_DB, WARMTH_OUTGAIN_DB, WARMTH_DRIVE, WARMTH_BLEND, CHANNELS),
       files_(std::make_shared<const std::vector<fs::path>>()),
       archetypes_(std::make_unique<nlohmann::ordered_json>(nlohmann::ordered_json::object())),
@@ -314,7 +315,7 @@ void Engine::set_skip_amp(double v) noexcept { skip_amp_.store(clamp_hi_first(v,
 // ---------------------------------------------------------------- players
 
 std::size_t Engine::create_player(const fs::path& path, Rng& rng) {
-    auto player = std::make_shared<Player>(rng);  // a failure here reaches the caller
+    auto player = std::make_shared<Player>(rng, sound_budget_);  // a failure here reaches the caller
     try {
         player->load_file(path, rng);  // reports its own failures and stays silent
     } catch (const std::exception& e) {

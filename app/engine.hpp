@@ -49,6 +49,7 @@
 #include "audio/noise_inject.hpp"
 #include "audio/player.hpp"
 #include "audio/skip_sampler.hpp"
+#include "audio/sound_budget.hpp"
 #include "audio/tube_warmth.hpp"
 #include "common/rng.hpp"
 
@@ -92,6 +93,9 @@ struct EngineOptions {
     // Tests may leave the loader thread out and serve the queue themselves
     // (serve_next_file_change).
     bool start_loader = true;
+    // What the players and both voices count their sound against; nullptr is
+    // the process's budget (SoundBudget::process()). Must outlive the engine.
+    SoundBudget* sound_budget = nullptr;
 };
 
 // Makes the engine's audio output. An AudioError it throws does not stop the
@@ -212,12 +216,15 @@ public:
     const BitCrusher& bitcrusher() const noexcept { return bitcrusher_; }
     const NoiseInject& noise_inject() const noexcept { return noise_inject_; }
     const TubeWarmth& warmth() const noexcept { return warmth_; }
+    // What the players and voices count their sound against.
+    const SoundBudget& sound_budget() const noexcept { return sound_budget_; }
 
     // ---- Players (UI thread)
 
     // A new player loaded with `path` on this thread (a failed load prints the
     // player's line and leaves it silent), its reverb set from the current
     // decay, appended to the list. Returns its index. `rng` is the caller's.
+    // Its sound counts against the engine's sound budget.
     std::size_t create_player(const std::filesystem::path& path, Rng& rng);
     // Takes the player at `idx` out (later players move down one) and drops the
     // connection pairs that name it; nothing for an index outside the list.
@@ -304,6 +311,7 @@ private:
 
     DataFolders folders_;
     std::unique_ptr<AudioOutput> output_;
+    SoundBudget& sound_budget_;  // before the voices, which count against it
 
     // Settings the UI writes and the audio thread reads, each one atomic.
     std::atomic<int> bpm_{BPM_DEFAULT};
