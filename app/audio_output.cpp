@@ -26,7 +26,6 @@ namespace {
 // process: what it held before a call tells whether the call set it.
 struct HostErrorMark {
     long code = 0;
-    int api = 0;
     std::string text;
     bool operator==(const HostErrorMark&) const = default;
 };
@@ -34,8 +33,7 @@ struct HostErrorMark {
 HostErrorMark host_error_mark() {
     HostErrorMark m;
     if (const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo(); info != nullptr) {
-        m.code = info->errorCode;
-        m.api = static_cast<int>(info->hostApiType);
+        m.code = info->errorCode;  // its host API is left alone: before any error it holds no valid value
         m.text = info->errorText != nullptr ? info->errorText : "";
     }
     return m;

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/audio_backends.hpp"
 #include "tests/app/engine/engine_fixtures.hpp"
 
 namespace fs = std::filesystem;
@@ -245,7 +246,7 @@ int jack_device() {
     int device = -1;
     for (const auto until = Clock::now() + std::chrono::seconds(10); device < 0;) {
         output.reset();
-        if (Clock::now() > until) fail(2, "no JACK device came up");
+        if (Clock::now() > until) fail(2, "no JACK device came up: " + backend_messages());
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         try {
             output = std::make_unique<PortAudioOutput>();
@@ -313,11 +314,19 @@ TEST(LostServer, AJackServerKilledWhilePlayingOrIdleIsToldAndTheProcessStillEnds
     }
 }
 
-void run_with_a_dying_server(const std::string& jackd, bool play) {
-    EngineDirs dirs;
-    write_tonal(dirs.out("1a.wav"));
-    const std::string name = "tovra-test-" + std::to_string(::getpid());
+// Waits up to `limit` for process `pid` to end; true and its status when it did.
+bool reaped(pid_t pid, int& status, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
+// Starts jackd under `name` with its dummy driver, quiet; -1 when it could not
+// start or ended at once (a server of that name runs already).
+pid_t spawn_jackd(const std::string& jackd, const std::string& name) {
     std::vector<std::string> args = {jackd, "--no-realtime", "--name", name, "-d", "dummy", "-r", "44100", "-p", "256"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -326,9 +335,37 @@ void run_with_a_dying_server(const std::string& jackd, bool play) {
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    pid_t server = -1;
-    ASSERT_EQ(::posix_spawn(&server, jackd.c_str(), &quiet, nullptr, argv.data(), environ), 0);
+    pid_t pid = -1;
+    const int err = ::posix_spawn(&pid, jackd.c_str(), &quiet, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&quiet);
+    if (err != 0) return -1;
+    int status = 0;
+    return reaped(pid, status, std::chrono::milliseconds(500)) ? -1 : pid;
+}
+
+// Ends a server with `sig` and waits for it (killing it outright after 5 s).
+void end_server(pid_t pid, int sig) {
+    int status = 0;
+    ::kill(pid, sig);
+    if (!reaped(pid, status, std::chrono::seconds(5))) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+}
+
+void run_with_a_dying_server(const std::string& jackd, bool play) {
+    EngineDirs dirs;
+    write_tonal(dirs.out("1a.wav"));
+    // A few fixed names: a killed server leaves its entry in JACK's registry,
+    // which only a later server of the same name reclaims (and the registry
+    // has room for eight).
+    std::string name;
+    pid_t server = -1;
+    for (int k = 0; k < 4 && server < 0; ++k) {
+        name = "tovra-test-" + std::to_string(::getuid()) + "-" + std::to_string(k);
+        server = spawn_jackd(jackd, name);
+    }
+    ASSERT_GT(server, 0) << "no JACK server would start";
 
     ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     std::fflush(nullptr);
@@ -338,15 +375,13 @@ void run_with_a_dying_server(const std::string& jackd, bool play) {
     ::unsetenv("JACK_DEFAULT_SERVER");
 
     int status = 0;
-    bool ended = false;
-    for (int k = 0; k < 600 && !ended; ++k) {  // 60 s at most
-        ended = ::waitpid(child, &status, WNOHANG) == child;
-        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (!ended) ::kill(child, SIGKILL);
-    ::kill(server, SIGKILL);
-    ::waitpid(server, nullptr, 0);
-    if (!ended) ::waitpid(child, nullptr, 0);
+    const bool ended = reaped(child, status, std::chrono::seconds(60));
+    if (!ended) end_server(child, SIGKILL);
+    end_server(server, SIGKILL);  // the child has killed it already, unless it failed before
+    // What the killed server left in shared memory goes with a server of the
+    // same name that starts and stops cleanly.
+    if (const pid_t tidy = spawn_jackd(jackd, name); tidy > 0) end_server(tidy, SIGTERM);
+
     ASSERT_TRUE(ended) << "the process never ended";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "failed at that step (see its line above)";
