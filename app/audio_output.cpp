@@ -3,26 +3,63 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <string>
 
 #include "app/audio_backends.hpp"
 #include "app/config.hpp"
 
 namespace tovra {
+
+std::string host_error_detail(const HostErrorReport& host, const std::string& backend_text) {
+    if (host.fresh && !host.text.empty()) {
+        return backend_text.empty() ? host.text : host.text + " (" + backend_text + ")";
+    }
+    if (!backend_text.empty()) return backend_text;
+    if (!host.text.empty()) return host.text;
+    if (host.code != 0) return "host error code " + std::to_string(host.code);
+    return "";
+}
+
 namespace {
 
-std::string pa_error_text(PaError err) {
+// PortAudio keeps the last host error until the next one, for the whole
+// process: what it held before a call tells whether the call set it.
+struct HostErrorMark {
+    long code = 0;
+    std::string text;
+    bool operator==(const HostErrorMark&) const = default;
+};
+
+HostErrorMark host_error_mark() {
+    HostErrorMark m;
+    if (const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo(); info != nullptr) {
+        m.code = info->errorCode;  // its host API is left alone: before any error it holds no valid value
+        m.text = info->errorText != nullptr ? info->errorText : "";
+    }
+    return m;
+}
+
+// PortAudio's text for `err`; for a host error, followed by what the host
+// itself said (see host_error_detail). `before` is the mark taken before the
+// failing call.
+std::string pa_error_text(PaError err, const HostErrorMark& before) {
     std::string text = Pa_GetErrorText(err);
     if (err == paUnanticipatedHostError) {
-        if (const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo(); info != nullptr && info->errorText != nullptr) {
-            text += ": ";
-            text += info->errorText;
-        }
+        const HostErrorMark now = host_error_mark();
+        const std::string detail = host_error_detail({now.text, now.code, !(now == before)}, backend_messages());
+        if (!detail.empty()) text += ": " + detail;
     }
     return text;
 }
 
-void check(PaError err, const char* what) {
-    if (err < paNoError) throw AudioError(std::string(what) + ": " + pa_error_text(err));
+// Runs one PortAudio call and throws its failure as an AudioError "<what>: <text>".
+template <class Call>
+PaError checked(const char* what, Call call) {
+    clear_backend_messages();
+    const HostErrorMark before = host_error_mark();
+    const PaError err = call();
+    if (err < paNoError) throw AudioError(std::string(what) + ": " + pa_error_text(err, before));
+    return err;
 }
 
 // The C callback: hands the block to the source and always lets the stream go on.
@@ -42,14 +79,37 @@ public:
     PortAudioStream(const PortAudioStream&) = delete;
     PortAudioStream& operator=(const PortAudioStream&) = delete;
 
-    void start() override { check(Pa_StartStream(handle()), "start"); }
-    void stop() override { check(Pa_StopStream(handle()), "stop"); }
-    void abort() override { check(Pa_AbortStream(handle()), "abort"); }
+    void start() override {
+        PaStream* s = handle();
+        checked("start", [s] { return Pa_StartStream(s); });
+    }
+    void stop() override {
+        PaStream* s = handle();
+        checked("stop", [s] { return Pa_StopStream(s); });
+    }
+    void abort() override {
+        PaStream* s = handle();
+        checked("abort", [s] { return Pa_AbortStream(s); });
+    }
     void close() override {
         PaStream* s = handle();
         stream_ = nullptr;  // closed or not, the handle is spent
-        check(Pa_CloseStream(s), "close");
+        checked("close", [s] { return Pa_CloseStream(s); });
     }
+    // PortAudio marks a stream inactive when its host stops it: the JACK
+    // server gone, the ALSA device lost. The test reads a flag.
+    std::optional<std::string> lost() noexcept override {
+        if (stream_ == nullptr) return std::nullopt;
+        try {
+            const PaError active = Pa_IsStreamActive(stream_);
+            if (active == 1) return std::nullopt;
+            if (active == 0) return "the audio system stopped it";
+            return pa_error_text(active, {});
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    bool paced() const noexcept override { return true; }
 
 private:
     PaStream* handle() const {
@@ -63,14 +123,16 @@ private:
 
 PortAudioOutput::PortAudioOutput() {
     quiet_audio_backends();
-    check(Pa_Initialize(), "PortAudio initialisation");
+    checked("PortAudio initialisation", [] { return Pa_Initialize(); });
 }
 
-PortAudioOutput::~PortAudioOutput() { Pa_Terminate(); }
+PortAudioOutput::~PortAudioOutput() {
+    if (jack_server_lost()) return;  // see the class comment
+    Pa_Terminate();
+}
 
 std::vector<OutputDevice> PortAudioOutput::devices() const {
-    const PaDeviceIndex count = Pa_GetDeviceCount();
-    check(count, "device list");
+    const PaDeviceIndex count = checked("device list", [] { return Pa_GetDeviceCount(); });
     const PaDeviceIndex def = Pa_GetDefaultOutputDevice();
     std::vector<OutputDevice> list;
     list.reserve(static_cast<std::size_t>(count));
@@ -85,8 +147,7 @@ std::vector<OutputDevice> PortAudioOutput::devices() const {
 std::unique_ptr<OutputStream> PortAudioOutput::open(std::optional<int> device, BlockSource& source) {
     PaDeviceIndex idx = paNoDevice;
     if (device) {
-        const PaDeviceIndex count = Pa_GetDeviceCount();
-        check(count, "device list");
+        const PaDeviceIndex count = checked("device list", [] { return Pa_GetDeviceCount(); });
         if (*device < 0 || *device >= count) {
             throw AudioError("invalid output device " + std::to_string(*device) + " (the system has " +
                              std::to_string(count) + ")");
@@ -113,7 +174,9 @@ std::unique_ptr<OutputStream> PortAudioOutput::open(std::optional<int> device, B
     params.hostApiSpecificStreamInfo = nullptr;
 
     PaStream* stream = nullptr;
-    check(Pa_OpenStream(&stream, nullptr, &params, SAMPLE_RATE, BLOCK_SIZE, paNoFlag, &pa_callback, &source), "open");
+    checked("open", [&] {
+        return Pa_OpenStream(&stream, nullptr, &params, SAMPLE_RATE, BLOCK_SIZE, paNoFlag, &pa_callback, &source);
+    });
     return std::make_unique<PortAudioStream>(stream);
 }
 

@@ -41,6 +41,8 @@ protected:
 };
 
 // An open stream. Closing (or destroying) a stream that still runs aborts it.
+// Once its server or device has gone, stop, abort and close may block for
+// good: the engine calls them off the UI thread and gives up waiting.
 class OutputStream {
 public:
     virtual ~OutputStream() = default;
@@ -48,6 +50,13 @@ public:
     virtual void stop() = 0;   // lets the block in progress finish; throws AudioError
     virtual void abort() = 0;  // stops at once; throws AudioError
     virtual void close() = 0;  // throws AudioError; the stream is unusable afterwards
+    // For a started stream: why it no longer runs, when the audio layer says
+    // it does not (its server or device gone, a failure of its own thread);
+    // nullopt while it runs or when the layer cannot tell. Never blocks.
+    virtual std::optional<std::string> lost() noexcept { return std::nullopt; }
+    // True when the layer asks for blocks steadily while the stream runs, so
+    // that a long pause in its calls means the stream is gone.
+    virtual bool paced() const noexcept { return false; }
 };
 
 class AudioOutput {
@@ -78,7 +87,10 @@ private:
 
 // PortAudio. Constructing it initialises the library (throws AudioError on
 // failure) and destroying it terminates it; the library counts these, so
-// several may live at once. Destroy every stream before its output.
+// several may live at once. Destroy every stream before its output. After a
+// JACK server that PortAudio found has gone, destroying it leaves the library
+// to the end of the process, whose shutdown of it would end the process.
+// An unanticipated host error carries the host's own text (host_error_detail).
 class PortAudioOutput final : public AudioOutput {
 public:
     PortAudioOutput();
@@ -89,5 +101,20 @@ public:
     std::vector<OutputDevice> devices() const override;
     std::unique_ptr<OutputStream> open(std::optional<int> device, BlockSource& source) override;
 };
+
+// What PortAudio held as its last host error after a call failed with one.
+struct HostErrorReport {
+    std::string text;
+    long code = 0;
+    bool fresh = false;  // set by the failing call (not left from an earlier one)
+};
+
+// What follows "Unanticipated host error: " in an AudioError: the host's own
+// text when the failing call set one, with the messages the audio back-ends
+// gave during the call in brackets after it (ALSA's, say, naming the line of
+// a configuration it cannot read); those messages alone when the host set no
+// text; else a host text left from an earlier failure, else the host's error
+// code; empty when there is nothing at all.
+std::string host_error_detail(const HostErrorReport& host, const std::string& backend_text);
 
 }  // namespace tovra

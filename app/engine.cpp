@@ -71,17 +71,20 @@ Engine::Engine(DataFolders folders, const OutputFactory& make_output, EngineOpti
 Engine::Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineOptions options)
     : folders_(std::move(folders)),
       output_(require(std::move(output))),
+      sound_budget_(options.sound_budget != nullptr ? *options.sound_budget : SoundBudget::process()),
       tmp_buf_(2 * MAX_BLOCK_FRAMES, 0.0f),
       bitcrusher_(SAMPLE_RATE, CHANNELS),
       noise_inject_(SAMPLE_RATE, CHANNELS, NOISE_DRIVE_MAX, NOISE_THRESH_MIN, NOISE_FC_MIN, NOISE_FC_MAX),
-      skip_(folders_.skip_folder, CHANNELS, SKIP_PROB_DEFAULT, SKIP_SPEED_DEFAULT),
-      pulse_(folders_.micro_folder, SAMPLE_RATE, CHANNELS, 0.3, 0.3, 0.0, 0.0, 0.7, 8),
+      skip_(folders_.skip_folder, CHANNELS, SKIP_PROB_DEFAULT, SKIP_SPEED_DEFAULT, sound_budget_),
+      pulse_(folders_.micro_folder, SAMPLE_RATE, CHANNELS, 0.3, 0.3, 0.0, 0.0, 0.7, 8, sound_budget_),
       warmth_(SAMPLE_RATE, WARMTH_INGAIN_DB, WARMTH_OUTGAIN_DB, WARMTH_DRIVE, WARMTH_BLEND, CHANNELS),
       files_(std::make_shared<const std::vector<fs::path>>()),
       archetypes_(std::make_unique<nlohmann::ordered_json>(nlohmann::ordered_json::object())),
       audio_rng_(make_rng(options.audio_seed, 0)),
       dither_rng_(make_rng(options.audio_seed, 0xD1B54A32D192ED03ULL)),
       loader_rng_(make_rng(options.loader_seed, 0)),
+      stream_wait_(options.stream_wait),
+      stream_stall_(options.stream_stall),
       path_seeds_(make_rng(options.loader_seed, 0x9E3779B97F4A7C15ULL)) {
     refresh_files();
     *archetypes_ = load_archetypes(folders_.sample_folder);
@@ -93,6 +96,9 @@ Engine::~Engine() {
     join_path_loads(true);
     load_q_.close();
     if (loader_.joinable()) loader_.join();
+    // Shutting the audio layer down may block too once its server has gone;
+    // a stream still closing on its own keeps the output alive meanwhile.
+    run_bounded([output = std::move(output_)]() mutable { output.reset(); }, stream_wait_, streams_closing_);
 }
 
 // ---------------------------------------------------------------- stream
@@ -110,19 +116,19 @@ bool Engine::start() {
     for (std::size_t i = 0; i < n; ++i) load_q_.try_put(i);  // a full queue drops the rest
 
     try {
-        stream_ = output_->open(output_device_, *this);
+        // The stream reaches the engine only through its gate, which a stream
+        // left to close on its own keeps alive after the engine has gone.
+        auto gate = std::make_shared<StreamGate>(static_cast<BlockSource&>(*this));
+        stream_ = output_->open(output_device_, *gate);
+        gate_ = std::move(gate);
+        gate_calls_seen_ = 0;
+        gate_calls_since_ = std::chrono::steady_clock::now();
         stream_->start();
     } catch (...) {
         // Close whatever opened, so that a failed start leaves nothing behind
         // and the next start really tries again.
         running_.store(false, std::memory_order_release);
-        if (stream_) {
-            try {
-                stream_->close();
-            } catch (...) {
-            }
-            stream_.reset();
-        }
+        retire_stream(false);
         throw;
     }
     return true;
@@ -130,35 +136,90 @@ bool Engine::start() {
 
 void Engine::stop() noexcept {
     running_.store(false, std::memory_order_release);  // any block still asked for is silent
-    close_stream();
+    retire_stream(!stream_failure());                   // a stream that no longer runs is not stopped again
     try {
         players_.reclaim();
     } catch (...) {
     }
 }
 
-void Engine::close_stream() noexcept {
-    if (!stream_) return;
+std::optional<std::string> Engine::stream_failure() noexcept {
+    if (!stream_ || !gate_) return std::nullopt;
+    if (auto why = stream_->lost()) return why;
+    if (!stream_->paced()) return std::nullopt;
+    const auto now = std::chrono::steady_clock::now();
+    const std::uint64_t calls = gate_->calls();
+    if (calls != gate_calls_seen_) {
+        gate_calls_seen_ = calls;
+        gate_calls_since_ = now;
+        return std::nullopt;
+    }
+    if (now - gate_calls_since_ < stream_stall_) return std::nullopt;
     try {
-        stream_->stop();
+        return "no audio block asked for in " + std::to_string(stream_stall_.count()) + " ms";
     } catch (...) {
-        // A stream that would not stop must not go on calling us: abort it.
+        return std::nullopt;
+    }
+}
+
+void Engine::retire_stream(bool alive) noexcept {
+    if (!stream_) return;
+    // From here on the stream gets silence and never reaches the engine,
+    // whatever becomes of it.
+    if (gate_) gate_->disarm();
+    const auto end = [alive](OutputStream& stream) noexcept {
+        if (alive) {
+            try {
+                stream.stop();
+            } catch (...) {
+                // A stream that would not stop must not go on calling: abort it.
+                try {
+                    stream.abort();
+                } catch (...) {
+                }
+            }
+        }
         try {
-            stream_->abort();
+            stream.close();
         } catch (...) {
         }
-    }
+    };
     try {
-        stream_->close();
+        // Stopping or closing a stream whose server has gone may never
+        // return: it is done on a helper, which owns the stream, its gate and
+        // the output for as long as that takes, and the UI thread waits for
+        // it only so long.
+        std::shared_ptr<StreamGate> gate = std::move(gate_);  // first, so that it goes last
+        std::shared_ptr<OutputStream> stream = std::move(stream_);
+        run_bounded(
+            [stream, gate, output = output_, end]() mutable {
+                end(*stream);
+                stream.reset();  // before the gate it may call and the output it belongs to
+                gate.reset();
+                output.reset();
+            },
+            stream_wait_, streams_closing_);
     } catch (...) {
+        // No memory for the helper: end it here.
+        if (stream_) end(*stream_);
     }
     stream_.reset();
+    gate_.reset();
+}
+
+std::optional<std::string> Engine::check_stream() {
+    if (!running()) return std::nullopt;
+    const auto why = stream_failure();
+    if (!why) return std::nullopt;
+    running_.store(false, std::memory_order_release);
+    retire_stream(false);
+    return "audio stream lost: " + *why;
 }
 
 void Engine::set_output_device(std::optional<int> dev_idx) {
     const bool was_running = running();
     output_device_ = dev_idx;
-    close_stream();
+    retire_stream(!stream_failure());
     if (!was_running) return;
     running_.store(false, std::memory_order_release);
     if (!start()) throw NoSoundFiles("no sound files in " + folders_.sample_folder.string());
@@ -314,7 +375,7 @@ void Engine::set_skip_amp(double v) noexcept { skip_amp_.store(clamp_hi_first(v,
 // ---------------------------------------------------------------- players
 
 std::size_t Engine::create_player(const fs::path& path, Rng& rng) {
-    auto player = std::make_shared<Player>(rng);  // a failure here reaches the caller
+    auto player = std::make_shared<Player>(rng, sound_budget_);  // a failure here reaches the caller
     try {
         player->load_file(path, rng);  // reports its own failures and stays silent
     } catch (const std::exception& e) {

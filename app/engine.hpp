@@ -17,6 +17,12 @@
 // - Path loads: load_path_to_player starts a short-lived thread per call that
 //   loads one given file into one player; the engine joins them all before it
 //   goes, so at most one file load delays its end.
+// - Stream closers: ending a stream (stop, a device change, a lost stream, the
+//   engine's end) stops and closes it on a short-lived thread that the UI
+//   waits for up to the stream wait; one whose server has gone may block
+//   there for good, and is left to it. The stream calls the engine only
+//   through a gate that is disarmed first, so such a stream gets silence and
+//   can never reach an engine that has gone.
 //
 // Each thread's random draws come from a generator of its own: the engine owns
 // the audio thread's (and one for the bit crusher's dither) and the loader's;
@@ -24,6 +30,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +39,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -44,11 +52,13 @@
 #include "app/data_folders.hpp"
 #include "app/load_queue.hpp"
 #include "app/player_list.hpp"
+#include "app/stream_guard.hpp"
 #include "audio/bit_crusher.hpp"
 #include "audio/micro_sampler.hpp"
 #include "audio/noise_inject.hpp"
 #include "audio/player.hpp"
 #include "audio/skip_sampler.hpp"
+#include "audio/sound_budget.hpp"
 #include "audio/tube_warmth.hpp"
 #include "common/rng.hpp"
 
@@ -92,6 +102,14 @@ struct EngineOptions {
     // Tests may leave the loader thread out and serve the queue themselves
     // (serve_next_file_change).
     bool start_loader = true;
+    // What the players and both voices count their sound against; nullptr is
+    // the process's budget (SoundBudget::process()). Must outlive the engine.
+    SoundBudget* sound_budget = nullptr;
+    // How long OFF, a device change and the engine's end wait for a stream to
+    // stop and close before they leave it to close on its own.
+    std::chrono::milliseconds stream_wait{500};
+    // How long a paced stream may ask for no block before it counts as lost.
+    std::chrono::milliseconds stream_stall{2000};
 };
 
 // Makes the engine's audio output. An AudioError it throws does not stop the
@@ -128,7 +146,9 @@ public:
     Engine(DataFolders folders, const OutputFactory& make_output, EngineOptions options = {});
     // The same on an output already made (tests pass a fake).
     Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineOptions options = {});
-    // Stops and closes the stream, then stops and joins the loader thread.
+    // Stops and closes the stream (as stop() does), then stops and joins the
+    // loader thread. Returns within about twice the stream wait whatever the
+    // stream does.
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -143,12 +163,26 @@ public:
     // engine stays stopped and the AudioError is rethrown.
     bool start();
     // Stops the engine: silence first, then the stream is stopped (aborted if
-    // stopping fails) and always closed. Never fails.
+    // stopping fails) and always closed; a stream that no longer runs (see
+    // check_stream) is only closed. Never fails, and never waits longer than
+    // the stream wait: a stream whose stop or close has not returned by then
+    // is left to finish on a thread of its own, and from then on gets silence.
     void stop() noexcept;
     // Chooses the output device (nullopt: the default). A running engine is
-    // restarted on it; the restart's AudioError passes on, and a restart that
-    // finds no sound file throws NoSoundFiles, the engine then stopped.
+    // restarted on it, the old stream ended as stop() ends it; the restart's
+    // AudioError passes on, and a restart that finds no sound file throws
+    // NoSoundFiles, the engine then stopped.
     void set_output_device(std::optional<int> dev_idx);
+    // UI thread, on every tick: whether the running stream has been lost, its
+    // server or device gone (the audio layer says it no longer runs, or a
+    // paced stream has asked for no block for the stall time). The first call
+    // that finds it so stops the engine (the stream only closed, as stop()
+    // does) and returns the text to show, "audio stream lost: <why>"; every
+    // other call returns nullopt.
+    std::optional<std::string> check_stream();
+    // Streams whose stop or close has not returned yet, left to finish on
+    // their own (0 once they have; they may never).
+    int streams_closing() const noexcept { return streams_closing_->load(std::memory_order_acquire); }
     std::optional<int> output_device() const noexcept { return output_device_; }
     // The devices of the audio layer with their output channel counts.
     std::vector<OutputDevice> output_devices() const { return output_->devices(); }
@@ -212,12 +246,15 @@ public:
     const BitCrusher& bitcrusher() const noexcept { return bitcrusher_; }
     const NoiseInject& noise_inject() const noexcept { return noise_inject_; }
     const TubeWarmth& warmth() const noexcept { return warmth_; }
+    // What the players and voices count their sound against.
+    const SoundBudget& sound_budget() const noexcept { return sound_budget_; }
 
     // ---- Players (UI thread)
 
     // A new player loaded with `path` on this thread (a failed load prints the
     // player's line and leaves it silent), its reverb set from the current
     // decay, appended to the list. Returns its index. `rng` is the caller's.
+    // Its sound counts against the engine's sound budget.
     std::size_t create_player(const std::filesystem::path& path, Rng& rng);
     // Takes the player at `idx` out (later players move down one) and drops the
     // connection pairs that name it; nothing for an index outside the list.
@@ -295,7 +332,11 @@ private:
     void micro_trigger(int div) noexcept;
     void queue_random_changes(const PlayerList::BlockView& snap) noexcept;
 
-    void close_stream() noexcept;
+    // Why the stream no longer runs, or nullopt (UI thread).
+    std::optional<std::string> stream_failure() noexcept;
+    // Ends the stream: disarms its gate, then stops it (unless `alive` is
+    // false) and closes it on a helper, waited for up to the stream wait.
+    void retire_stream(bool alive) noexcept;
     FileChange serve(std::size_t idx);
     void loader_loop();
     void load_path_now(std::size_t idx, const std::filesystem::path& path, Rng& rng) noexcept;
@@ -303,7 +344,10 @@ private:
     void join_path_loads(bool all);
 
     DataFolders folders_;
-    std::unique_ptr<AudioOutput> output_;
+    // Shared with the helpers that close streams: the output outlives a stream
+    // left to close on its own.
+    std::shared_ptr<AudioOutput> output_;
+    SoundBudget& sound_budget_;  // before the voices, which count against it
 
     // Settings the UI writes and the audio thread reads, each one atomic.
     std::atomic<int> bpm_{BPM_DEFAULT};
@@ -335,7 +379,14 @@ private:
     Rng loader_rng_;
     LoadQueue load_q_;
 
+    // The stream and the gate it calls through; UI thread only.
     std::unique_ptr<OutputStream> stream_;
+    std::shared_ptr<StreamGate> gate_;
+    std::uint64_t gate_calls_seen_ = 0;                      // the gate's count when last looked at
+    std::chrono::steady_clock::time_point gate_calls_since_;  // when it last changed
+    std::chrono::milliseconds stream_wait_;
+    std::chrono::milliseconds stream_stall_;
+    std::shared_ptr<std::atomic<int>> streams_closing_ = std::make_shared<std::atomic<int>>(0);
     std::optional<int> output_device_;
     std::function<void()> snapshot_probe_;
 

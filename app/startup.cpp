@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <ostream>
@@ -16,13 +17,37 @@ namespace fs = std::filesystem;
 namespace tovra {
 namespace {
 
-void delete_matching(const fs::path& folder, std::string_view suffix) {
+bool all_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool is_leftover_temp_name(std::string_view name) {
+    // ".<name>.<pid>-<n>.part", as the bank writer names a file it has not
+    // finished: a dot, a name of at least one character, a dot, two runs of
+    // digits joined by a dash, ".part".
+    constexpr std::string_view kPart = ".part";
+    if (!name.starts_with('.') || !name.ends_with(kPart)) return false;
+    name.remove_prefix(1);
+    name.remove_suffix(kPart.size());
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string_view tag = name.substr(dot + 1);
+    const std::size_t dash = tag.find('-');
+    return dash != std::string_view::npos && all_digits(tag.substr(0, dash)) && all_digits(tag.substr(dash + 1));
+}
+
+namespace {
+
+template <class Match>
+void delete_matching(const fs::path& folder, Match matches) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return;
     for (const fs::directory_entry& entry : it) {
         const std::string name = entry.path().filename().string();
-        if (!name.ends_with(suffix)) continue;
+        if (!matches(name)) continue;
         std::error_code type_ec;
         if (entry.is_directory(type_ec)) continue;  // folders are never bank files
         std::error_code rm_ec;
@@ -101,10 +126,17 @@ void run_bank(const BankRun& run, const BankFn& generate, std::uint32_t seed, co
 }  // namespace
 
 void wipe_previous_banks(const DataFolders& folders) {
-    delete_matching(folders.sample_folder, "a.wav");
-    delete_matching(folders.sample_folder, "sk.wav");
-    delete_matching(folders.skip_folder, "sk.wav");
-    delete_matching(folders.micro_folder, "mc.wav");
+    const auto ending = [](std::string_view suffix) {
+        return [suffix](const std::string& name) { return name.ends_with(suffix); };
+    };
+    delete_matching(folders.sample_folder, ending("a.wav"));
+    delete_matching(folders.sample_folder, ending("sk.wav"));
+    delete_matching(folders.skip_folder, ending("sk.wav"));
+    delete_matching(folders.micro_folder, ending("mc.wav"));
+    // What a start killed while writing a bank left behind.
+    for (const fs::path* folder : {&folders.sample_folder, &folders.skip_folder, &folders.micro_folder}) {
+        delete_matching(*folder, [](const std::string& name) { return is_leftover_temp_name(name); });
+    }
     std::error_code ec;
     const fs::path archetypes = folders.sample_folder / ".archetypes.json";
     if (!fs::is_directory(archetypes, ec)) fs::remove(archetypes, ec);

@@ -83,6 +83,17 @@ constexpr bool apply_order_is_every_stage_once() {
 }
 static_assert(apply_order_is_every_stage_once());
 
+// The largest magnitude an effect's or a master stage's carried state may hold.
+// Ordinary sound stays far below it (a full-scale sample through the loudest
+// chain, band-pass gain and reverb resonance included, gives a few thousand at
+// most), while a sample near the float limit would otherwise ring on for tens of
+// seconds or overflow into a state that is never finite again. State beyond it,
+// or not finite, is put back at rest after the block.
+inline constexpr double FX_STATE_LIMIT = 1e6;
+
+// True for a state value that is finite and within FX_STATE_LIMIT (false for a NaN).
+constexpr bool state_in_bounds(double v) { return v <= FX_STATE_LIMIT && v >= -FX_STATE_LIMIT; }
+
 inline constexpr std::array<double, 4> RVB_BASE_FB = {0.84, 0.81, 0.83, 0.79};
 inline constexpr double RVB_BASE_AVG = (((0.0 + 0.84) + 0.81) + 0.83 + 0.79) / 4.0;
 

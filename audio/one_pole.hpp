@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_config.hpp"
 #include "common/sound_units.hpp"
 
 namespace tovra {
@@ -49,7 +50,9 @@ public:
     // frame by frame within a channel (so draws a shaper takes come in that
     // order). Each sample x (a non-finite one enters as 0, so that it cannot
     // poison the state for the rest of the run) becomes
-    // mix(x, highpass(shape(x))), rounded to float.
+    // mix(x, highpass(shape(x))), rounded to float. A channel whose state has
+    // left the bounds of state_in_bounds by the end of the block starts the
+    // next one at rest.
     template <class Shape, class Mix>
     void process(float* buf, std::size_t frames, double pole, Shape&& shape, Mix&& mix) noexcept {
         const std::size_t stride = x1_.size();
@@ -63,6 +66,9 @@ public:
                 const double y = one_pole_highpass(shape(x), pole, x1, y1);
                 *s = static_cast<float>(mix(x, y));
             }
+            // A state out of bounds (after a sample near the float limit) is
+            // put back at rest rather than left to ring for seconds.
+            if (!(state_in_bounds(x1) && state_in_bounds(y1))) x1 = y1 = 0.0;
             x1_[ch] = x1;
             y1_[ch] = y1;
         }

@@ -60,8 +60,9 @@ long long Player::crossfade_width(long long loop_len) noexcept {
 
 int Player::snap_clock_div(long long d) noexcept { return nearest_of(d, CLOCK_DIVS); }
 
-Player::Player(Rng& rng)
-    : sample_(initial_silence()),
+Player::Player(Rng& rng, SoundBudget& budget)
+    : budget_(&budget),
+      sample_(initial_silence()),
       sample_len_(SAMPLE_DUR_SMP),
       pan_l_(std::cos(std::numbers::pi / 4.0)),
       pan_r_(std::sin(std::numbers::pi / 4.0)),
@@ -89,7 +90,11 @@ bool Player::load_path(const std::filesystem::path& path, bool randomize_pan, Rn
     try {
         // The slow part, without the lock: read, convert, resample, and draw the
         // new pan and band-pass bank.
-        SamplePtr fresh = std::make_shared<const Sample>(load_sample_resampled(path, SAMPLE_RATE));
+        // Counted against the budget before its memory is taken; a file that
+        // does not fit is refused like an unreadable one.
+        Sample loaded = load_sample_resampled(path, SAMPLE_RATE, budget_);
+        admit(loaded, *budget_);
+        SamplePtr fresh = std::make_shared<const Sample>(std::move(loaded));
         std::optional<PanGains> pan;
         if (randomize_pan) pan = pan_law(rng.normal(0.0, PAN_STD));
         const BandpassDesign bandpass = draw_bandpass_design(rng);

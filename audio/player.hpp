@@ -32,6 +32,7 @@
 #include "audio/audio_config.hpp"
 #include "audio/player_effects.hpp"
 #include "audio/sample.hpp"
+#include "audio/sound_budget.hpp"
 #include "audio/tape_mod.hpp"
 #include "audio/urn.hpp"
 #include "common/rng.hpp"
@@ -61,8 +62,9 @@ public:
 
     // A silent player: no file yet, clock division 0, loop [0, MAX_LOOP_DUR_SMP),
     // centred pan. Draws its tape oscillators, then its band-pass frequencies,
-    // from `rng`. Allocates every effect ring.
-    explicit Player(Rng& rng);
+    // from `rng`. Allocates every effect ring. The Samples it loads are counted
+    // against `budget`, which must outlive it.
+    explicit Player(Rng& rng, SoundBudget& budget = SoundBudget::process());
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
@@ -76,8 +78,10 @@ public:
     // Loads one given file and leaves the pan alone; no path does nothing.
     // True when the file came in.
     bool load_file(const std::optional<std::filesystem::path>& path, Rng& rng);
-    // A load that fails prints "[loader] errore: <reason>" on standard output and
-    // changes nothing of the player but its urn.
+    // A load that fails (an unreadable file, or one whose Sample does not fit
+    // the sound budget next to everything held already, this player's current
+    // Sample included) prints "[loader] errore: <reason>" on standard output
+    // and changes nothing of the player but its urn.
 
     // ---- Setters (UI thread)
 
@@ -156,6 +160,7 @@ private:
     bool load_path(const std::filesystem::path& path, bool randomize_pan, Rng& rng) noexcept;
     void store_pan(const PanGains& g) noexcept;
 
+    SoundBudget* budget_;
     mutable std::mutex lock_;
     SamplePtr sample_;                    // under lock_
     std::atomic<long long> sample_len_;   // written under lock_

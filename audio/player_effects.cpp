@@ -20,6 +20,26 @@ inline void advance(std::size_t& i, std::size_t len) noexcept {
     if (++i == len) i = 0;
 }
 
+// True when every one of the `n` values is within the state bounds (a NaN is
+// not). Written without an early exit so that it compiles to a vector loop.
+bool span_in_bounds(const float* v, std::size_t n) noexcept {
+    constexpr auto limit = static_cast<float>(FX_STATE_LIMIT);
+    int out = 0;
+    for (std::size_t i = 0; i < n; ++i) out |= std::fabs(v[i]) <= limit ? 0 : 1;
+    return out == 0;
+}
+
+// True when the `count` rows of a stereo ring of `len` rows from row `from`,
+// wrapping, are all within the state bounds: after a block, the rows it wrote
+// are the only ones that can have left them.
+bool rows_in_bounds(const std::vector<float>& ring, std::size_t len, std::size_t from, std::size_t count) noexcept {
+    count = std::min(count, len);
+    const std::size_t first = std::min(count, len - from);
+    return span_in_bounds(ring.data() + 2 * from, 2 * first) && span_in_bounds(ring.data(), 2 * (count - first));
+}
+
+void clear(std::vector<float>& v) noexcept { std::fill(v.begin(), v.end(), 0.0f); }
+
 }  // namespace
 
 BiquadCoeffs design_bandpass(double f0) noexcept {
@@ -95,7 +115,9 @@ void PlayerEffects::lowpass(float* buf, std::size_t frames) noexcept {
         buf[2 * n] = y0;
         buf[2 * n + 1] = y1;
     }
-    lpf_state_ = {y0, y1};
+    // A state out of bounds (only a sample near the float limit puts it
+    // there) is put back at rest; so are all the states below.
+    lpf_state_ = state_in_bounds(y0) && state_in_bounds(y1) ? std::array<float, 2>{y0, y1} : std::array<float, 2>{};
 }
 
 void PlayerEffects::highpass(float* buf, std::size_t frames) noexcept {
@@ -104,6 +126,10 @@ void PlayerEffects::highpass(float* buf, std::size_t frames) noexcept {
     std::array<float, 2> y1 = hpf_prev_y_;
     for (std::size_t n = 0; n < frames; ++n) {
         for (std::size_t c = 0; c < 2; ++c) buf[2 * n + c] = one_pole_highpass(buf[2 * n + c], k, x1[c], y1[c]);
+    }
+    if (!(state_in_bounds(x1[0]) && state_in_bounds(x1[1]) && state_in_bounds(y1[0]) && state_in_bounds(y1[1]))) {
+        x1 = {};
+        y1 = {};
     }
     hpf_prev_x_ = x1;
     hpf_prev_y_ = y1;
@@ -138,9 +164,13 @@ void PlayerEffects::bandpass(float* buf, std::size_t frames) noexcept {
         }
     }
 
+    bool in_bounds = true;
     for (std::size_t f = 0; f < BPF_COUNT; ++f)
         for (std::size_t s = 0; s < 2; ++s)
-            for (std::size_t c = 0; c < 2; ++c) bpf_zi_[f][s][c] = static_cast<float>(z[f][s][c]);
+            for (std::size_t c = 0; c < 2; ++c) in_bounds = in_bounds && state_in_bounds(z[f][s][c]);
+    for (std::size_t f = 0; f < BPF_COUNT; ++f)
+        for (std::size_t s = 0; s < 2; ++s)
+            for (std::size_t c = 0; c < 2; ++c) bpf_zi_[f][s][c] = in_bounds ? static_cast<float>(z[f][s][c]) : 0.0f;
 }
 
 void PlayerEffects::bit_reduce(float* buf, std::size_t frames) noexcept {
@@ -151,7 +181,8 @@ void PlayerEffects::bit_reduce(float* buf, std::size_t frames) noexcept {
 
 void PlayerEffects::delay(float* buf, std::size_t frames) noexcept {
     float* ring = dly_ring_.data();
-    std::size_t w = dly_w_;
+    const std::size_t w0 = dly_w_;
+    std::size_t w = w0;
     std::size_t r = ring_back(w, dly_time_, DLY_RING_FRAMES);
     for (std::size_t n = 0; n < frames; ++n) {
         for (std::size_t c = 0; c < 2; ++c) {
@@ -164,12 +195,14 @@ void PlayerEffects::delay(float* buf, std::size_t frames) noexcept {
         advance(r, DLY_RING_FRAMES);
     }
     dly_w_ = w;
+    if (!rows_in_bounds(dly_ring_, DLY_RING_FRAMES, w0, frames)) clear(dly_ring_);
 }
 
 void PlayerEffects::granular(float* buf, std::size_t frames, Rng& rng) noexcept {
     constexpr std::size_t R = GRN_RING_FRAMES;
     float* ring = ring_.data();
-    std::size_t w = ring_w_;
+    const std::size_t w0 = ring_w_;
+    std::size_t w = w0;
     const double xf = grn_xfade_;
     const bool crossfading = xf < 1.0;
     const float w_out = static_cast<float>(1.0 - xf);
@@ -200,6 +233,7 @@ void PlayerEffects::granular(float* buf, std::size_t frames, Rng& rng) noexcept 
         }
     }
     ring_w_ = w;
+    if (!rows_in_bounds(ring_, R, w0, frames)) clear(ring_);
 
     if (crossfading) grn_xfade_ = std::min(1.0, xf + 1.0 / 30.0);
     if (++grn_block_count_ >= GRN_RENEW_BLOCKS) {
@@ -215,6 +249,10 @@ void PlayerEffects::reverb(float* buf, std::size_t frames) noexcept {
     for (std::size_t k = 0; k < RVB_COMB_COUNT; ++k)
         fb[k] = static_cast<float>(rvb_combs_[k].fb.load(std::memory_order_relaxed));
     constexpr float ap_fb = static_cast<float>(RVB_ALLPASS_FB);
+    std::array<std::size_t, RVB_COMB_COUNT> comb_from{};
+    for (std::size_t k = 0; k < RVB_COMB_COUNT; ++k) comb_from[k] = rvb_combs_[k].pos;
+    std::array<std::size_t, 2> ap_from{};
+    for (std::size_t k = 0; k < rvb_aps_.size(); ++k) ap_from[k] = rvb_aps_[k].pos;
 
     for (std::size_t n = 0; n < frames; ++n) {
         for (std::size_t c = 0; c < 2; ++c) {
@@ -238,6 +276,18 @@ void PlayerEffects::reverb(float* buf, std::size_t frames) noexcept {
         }
         for (auto& comb : rvb_combs_) advance(comb.pos, comb.len);
         for (auto& ap : rvb_aps_) advance(ap.pos, ap.len);
+    }
+
+    bool in_bounds = true;
+    for (std::size_t k = 0; k < RVB_COMB_COUNT; ++k) {
+        in_bounds = in_bounds && rows_in_bounds(rvb_combs_[k].buf, rvb_combs_[k].len, comb_from[k], frames);
+    }
+    for (std::size_t k = 0; k < rvb_aps_.size(); ++k) {
+        in_bounds = in_bounds && rows_in_bounds(rvb_aps_[k].buf, rvb_aps_[k].len, ap_from[k], frames);
+    }
+    if (!in_bounds) {
+        for (auto& comb : rvb_combs_) clear(comb.buf);
+        for (auto& ap : rvb_aps_) clear(ap.buf);
     }
 }
 

@@ -10,8 +10,8 @@ namespace fs = std::filesystem;
 
 namespace tovra {
 
-SkipSampler::SkipSampler(fs::path folder, int channels, double prob, double speed)
-    : folder_(std::move(folder)), channels_(channels), prob_(prob), speed_(speed) {
+SkipSampler::SkipSampler(fs::path folder, int channels, double prob, double speed, SoundBudget& budget)
+    : folder_(std::move(folder)), channels_(channels), prob_(prob), speed_(speed), budget_(&budget) {
     refresh();
 }
 
@@ -24,8 +24,8 @@ void SkipSampler::refresh() {
     // A folder that cannot be listed leaves the voice silent rather than
     // stopping the engine from starting.
     samples_ = load_sound_folder(
-        folder_, [](const fs::path& p) { return load_sample_resampled(p, SAMPLE_RATE); },
-        "[skip] errore listing folder: ", "[skip] errore caricando ");
+        folder_, [](const fs::path& p, SoundBudget* b) { return load_sample_resampled(p, SAMPLE_RATE, b); },
+        "[skip] errore listing folder: ", "[skip] errore caricando ", *budget_);
     // Room for a full bag, so that refills on the audio thread never allocate.
     urn_ = Urn(samples_.size());
 }

@@ -15,6 +15,7 @@
 
 #include "audio/audio_config.hpp"
 #include "audio/sample.hpp"
+#include "audio/sound_budget.hpp"
 #include "audio/urn.hpp"
 #include "common/numeric.hpp"
 #include "common/rng.hpp"
@@ -23,9 +24,10 @@ namespace tovra {
 
 class SkipSampler {
 public:
-    // Stores the arguments as they are and loads the folder (refresh()).
+    // Stores the arguments as they are and loads the folder (refresh()). Its
+    // samples are counted against `budget`, which must outlive the voice.
     explicit SkipSampler(std::filesystem::path folder, int channels = CHANNELS, double prob = SKIP_PROB_DEFAULT,
-                         double speed = SKIP_SPEED_DEFAULT);
+                         double speed = SKIP_SPEED_DEFAULT, SoundBudget& budget = SoundBudget::process());
 
     // UI thread. prob is kept in 0..1, speed in 0.1..4; a NaN stores the upper bound.
     void set_prob(double p) noexcept { prob_.store(clamp_hi_first(p, 0.0, 1.0), std::memory_order_relaxed); }
@@ -37,7 +39,8 @@ public:
     // voice, then loads every entry of the folder whose suffix is .wav, .aif,
     // .aiff or .flac (any case), in name order, resampled to 44100 Hz. A missing
     // folder leaves the voice empty; a folder that cannot be listed, and each
-    // entry that cannot be loaded, print one line on standard output.
+    // entry that cannot be loaded or does not fit the sound budget (the old
+    // samples given back first), print one line on standard output.
     void refresh();
 
     // Audio thread. The next sample by urn choice, or nullptr when there are none.
@@ -65,6 +68,7 @@ private:
     int channels_;
     std::atomic<double> prob_;
     std::atomic<double> speed_;
+    SoundBudget* budget_;
     std::vector<Sample> samples_;
     Urn urn_;
     const Sample* cur_ = nullptr;  // points into samples_, which only refresh() replaces

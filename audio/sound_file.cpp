@@ -110,6 +110,13 @@ public:
         if (sound_.file == nullptr) fail(sf_strerror(nullptr));
         if (info_.channels < 1) fail("no channels");
         if (info_.samplerate < 1) fail("invalid sample rate");
+        // A file sampled slower than this is no sound the program makes or
+        // expects, and resampled it would take far more memory than its size
+        // suggests (600 frames at 1 Hz become ten minutes).
+        if (info_.samplerate < MIN_SOURCE_RATE) {
+            fail("sample rate " + std::to_string(info_.samplerate) + " Hz is below " +
+                 std::to_string(MIN_SOURCE_RATE) + " Hz");
+        }
         if (info_.frames < 0) fail("invalid frame count");
         if (header_promises_more(sound_.file)) fail("file is truncated");
     }
@@ -202,7 +209,7 @@ void resample_stream(SoundReader& reader, float* out, std::size_t n) {
     }
 }
 
-Sample load_sample(const fs::path& path, int to_rate) {
+Sample load_sample(const fs::path& path, int to_rate, SoundBudget* budget) {
     SoundReader reader(path);
     const std::size_t frames = reader.frames();
     const bool resample = to_rate > 0 && reader.rate() != to_rate;
@@ -210,13 +217,21 @@ Sample load_sample(const fs::path& path, int to_rate) {
     if (frames > MAX_SOURCE_FRAMES || n > MAX_SAMPLE_FRAMES) reader.fail("file too long (over 10 minutes)");
     if (resample && frames == 0) reader.fail("no frames to resample");
 
+    // Counted before it is allocated: a Sample that would not fit is refused
+    // without ever taking its memory.
+    SoundBudget::Reservation charge;
+    if (budget != nullptr) {
+        auto reserved = budget->try_reserve(2 * n * sizeof(float));
+        if (!reserved) reader.fail(budget->refusal());
+        charge = std::move(*reserved);
+    }
     std::vector<float> out(2 * n);
     if (resample) {
         resample_stream(reader, out.data(), n);
     } else {
         reader.read_stereo(out.data(), frames);
     }
-    return Sample(std::move(out));
+    return Sample(std::move(out), std::move(charge));
 }
 
 }  // namespace
@@ -253,12 +268,14 @@ std::size_t resampled_length(std::size_t frames, int from_rate, int to_rate) {
     return static_cast<std::size_t>(static_cast<double>(frames) * ratio);
 }
 
-Sample load_sample_resampled(const fs::path& path, int to_rate) { return load_sample(path, to_rate); }
+Sample load_sample_resampled(const fs::path& path, int to_rate, SoundBudget* budget) {
+    return load_sample(path, to_rate, budget);
+}
 
-Sample load_sample_as_is(const fs::path& path) { return load_sample(path, 0); }
+Sample load_sample_as_is(const fs::path& path, SoundBudget* budget) { return load_sample(path, 0, budget); }
 
-std::vector<Sample> load_sound_folder(const fs::path& folder, Sample (*load)(const fs::path&),
-                                      std::string_view listing_failed, std::string_view load_failed) {
+std::vector<Sample> load_sound_folder(const fs::path& folder, SampleLoader load, std::string_view listing_failed,
+                                      std::string_view load_failed, SoundBudget& budget) {
     std::vector<fs::path> entries;
     try {
         entries = list_sound_files(folder, SoundFileOrder::ByName);
@@ -269,7 +286,7 @@ std::vector<Sample> load_sound_folder(const fs::path& folder, Sample (*load)(con
     std::vector<Sample> samples;
     for (const fs::path& p : entries) {
         try {
-            samples.push_back(load(p));
+            samples.push_back(load(p, &budget));
         } catch (const SoundFileError& e) {
             std::cout << load_failed << p.string() << ": " << e.reason() << std::endl;
         } catch (const std::exception& e) {

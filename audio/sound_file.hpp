@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/sample.hpp"
+#include "audio/sound_budget.hpp"
 #include "common/sound_units.hpp"
 
 namespace tovra {
@@ -19,6 +20,8 @@ inline constexpr std::size_t MAX_SAMPLE_FRAMES = 10u * 60u * static_cast<std::si
 // The most frames a file may hold before resampling (eight times the rate for
 // ten minutes), so that no header makes a load read for long.
 inline constexpr std::size_t MAX_SOURCE_FRAMES = 8u * MAX_SAMPLE_FRAMES;
+// The slowest sample rate a file may have; a slower one is refused.
+inline constexpr int MIN_SOURCE_RATE = 8000;
 
 // A file that could not be loaded. what() is "<path>: <reason>"; reason() is
 // the reason alone, for lines that print the path themselves.
@@ -63,20 +66,27 @@ std::size_t resampled_length(std::size_t frames, int from_rate, int to_rate);
 //
 // Only a regular file (symbolic links followed) is opened. Throws
 // SoundFileError for a missing, unreadable, non-audio or truncated file (one
-// shorter than its header says), for one whose header promises more than
-// MAX_SOURCE_FRAMES frames or a Sample longer than MAX_SAMPLE_FRAMES (both
+// shorter than its header says), for one sampled slower than MIN_SOURCE_RATE,
+// for one whose header promises more than MAX_SOURCE_FRAMES frames or a Sample
+// longer than MAX_SAMPLE_FRAMES, for a Sample that does not fit `budget` (all
 // checked before reading), and for a file of no frames that would need
-// resampling. The loop player's and the CD-skip voice's load.
-Sample load_sample_resampled(const std::filesystem::path& path, int to_rate);
+// resampling. With a budget the Sample comes counted against it (reserved
+// before its memory is allocated); without one it comes uncounted. The loop
+// player's and the CD-skip voice's load.
+Sample load_sample_resampled(const std::filesystem::path& path, int to_rate, SoundBudget* budget = nullptr);
 
 // The same at the file's own rate, without resampling: the micro-sound voice's load.
-Sample load_sample_as_is(const std::filesystem::path& path);
+Sample load_sample_as_is(const std::filesystem::path& path, SoundBudget* budget = nullptr);
+
+using SampleLoader = Sample (*)(const std::filesystem::path&, SoundBudget*);
 
 // A voice's whole folder: every file list_sound_files finds, by name, read with
-// `load`. A folder that cannot be listed prints "<listing_failed><e>" and
-// gives nothing; a file that cannot be read prints "<load_failed><path>: <e>"
-// (the path once) and is passed over. Each line goes to standard output.
-std::vector<Sample> load_sound_folder(const std::filesystem::path& folder, Sample (*load)(const std::filesystem::path&),
-                                      std::string_view listing_failed, std::string_view load_failed);
+// `load` and counted against `budget`. A folder that cannot be listed prints
+// "<listing_failed><e>" and gives nothing; a file that cannot be read, or does
+// not fit the budget, prints "<load_failed><path>: <e>" (the path once) and is
+// passed over. Each line goes to standard output.
+std::vector<Sample> load_sound_folder(const std::filesystem::path& folder, SampleLoader load,
+                                      std::string_view listing_failed, std::string_view load_failed,
+                                      SoundBudget& budget);
 
 }  // namespace tovra

@@ -36,10 +36,13 @@ void warmth_kernel(float* buf, std::size_t frames, std::size_t channels,
             y1 = ydc;
             *s = static_cast<float>(ydc);
         }
-        // Finite input keeps every state finite, but the state lives for the
-        // whole run: should it ever stop being finite, the channel starts again
-        // from rest rather than stay silent for good.
-        if (!(std::isfinite(pm) && std::isfinite(po) && std::isfinite(x1) && std::isfinite(y1))) {
+        // The state lives for the whole run. A huge sample of either sign
+        // leaves it huge (a negative one through the floor and the jump back,
+        // a positive one directly), and the RC high-pass would then hold the
+        // output at full scale for seconds; a state that is not finite would
+        // silence the channel for good. Either way the channel starts the next
+        // block from rest. Ordinary sound never comes near the bounds.
+        if (!(state_in_bounds(pm) && state_in_bounds(po) && state_in_bounds(x1) && state_in_bounds(y1))) {
             pm = po = x1 = y1 = 0.0;
         }
         prevmed[ch] = pm;

@@ -70,7 +70,9 @@ public:
 
     // Audio thread: processes `frames` interleaved frames of channels() samples
     // in place. An infinite sample enters as 0; the state never keeps a value
-    // that is not finite (a channel whose state would is set back to rest).
+    // that is not finite or out of state_in_bounds (a channel whose state would
+    // is set back to rest at the end of the block), so a huge sample of either
+    // sign is gone by the next block.
     void process(float* buf, std::size_t frames) noexcept;
 
     // The static curve of the shaper at these settings (input after the input gain).

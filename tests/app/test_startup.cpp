@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "generators/cd_skip/cd_skip.hpp"
+#include "generators/common/replacing_file.hpp"
 #include "generators/micro/micro.hpp"
 #include "generators/polybuffer/bank.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -51,15 +52,23 @@ protected:
 };
 
 TEST_F(StartupTest, WipeRemovesExactlyTheBankNames) {
+    // The banks, and the temporary files a start killed while writing them
+    // leaves behind (".<name>.<pid>-<n>.part"); nothing else.
     for (const char* name : {"7a.wav", "7sk.wav", "banana.wav", "kick.wav", "notes.txt", "7A.WAV", ".archetypes.json",
-                             "sub/3a.wav", ".hidden_a.wav"}) {
+                             "sub/3a.wav", ".hidden_a.wav", ".1a.wav.4242-0.part", "..archetypes.json.17-305.part",
+                             ".kick.wav.1-2.part", ".hidden", ".1a.wav.part", ".1a.wav.12-x.part", ".1a.wav.-3.part",
+                             ".1a.wav.12-3.partial", "x.1a.wav.1-2.part", "..1-2.part", ".1a.wav.12_3.part",
+                             "sub/.3a.wav.1-2.part"}) {
         touch(folders_.sample_folder / name);
     }
     fs::create_directories(folders_.sample_folder / "d_a.wav");
+    fs::create_directories(folders_.sample_folder / ".d.wav.1-2.part");
     touch(folders_.skip_folder / "1sk.wav");
     touch(folders_.skip_folder / "1mc.wav");
+    touch(folders_.skip_folder / ".200sk.wav.99-7.part");
     touch(folders_.micro_folder / "1mc.wav");
     touch(folders_.micro_folder / "1a.wav");
+    touch(folders_.micro_folder / ".3mc.wav.5-0.part");
 
     wipe_previous_banks(folders_);
 
@@ -68,10 +77,18 @@ TEST_F(StartupTest, WipeRemovesExactlyTheBankNames) {
         if (e.is_regular_file()) left.push_back(fs::relative(e.path(), folders_.script_dir).string());
     }
     std::sort(left.begin(), left.end());
-    const std::vector<std::string> want = {"micro_out/1a.wav", "out/7A.WAV", "out/kick.wav", "out/notes.txt",
-                                           "out/sub/3a.wav", "skip_out/1mc.wav"};
+    const std::vector<std::string> want = {
+        "micro_out/1a.wav",        "out/..1-2.part",         "out/.1a.wav.-3.part",  "out/.1a.wav.12-3.partial",
+        "out/.1a.wav.12-x.part",   "out/.1a.wav.12_3.part",  "out/.1a.wav.part",     "out/.hidden",
+        "out/7A.WAV",              "out/kick.wav",           "out/notes.txt",        "out/sub/.3a.wav.1-2.part",
+        "out/sub/3a.wav",          "out/x.1a.wav.1-2.part",  "skip_out/1mc.wav"};
     EXPECT_EQ(left, want);
     EXPECT_TRUE(fs::is_directory(folders_.sample_folder / "d_a.wav"));
+    EXPECT_TRUE(fs::is_directory(folders_.sample_folder / ".d.wav.1-2.part"));
+
+    // The pattern is the one the bank writer really names its unfinished files by.
+    const gen::ReplacingFile writing(folders_.micro_folder / "9mc.wav");
+    EXPECT_TRUE(is_leftover_temp_name(writing.temp_path().filename().string()));
 }
 
 TEST_F(StartupTest, SeedsAreTheClockSeedAndItsTwoXors) {

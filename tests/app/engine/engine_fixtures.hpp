@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/audio_output.hpp"
@@ -20,26 +24,66 @@
 
 namespace tovra::testing {
 
-// What the fake output saw, and how it should fail.
+// What the fake output saw, and how it should fail. The engine stops and
+// closes streams on helper threads, so what those read is atomic.
 struct FakeLog {
     std::mutex mutex;
     std::vector<std::string> calls;  // "open default", "open 3", "start", "stop", "abort", "close"
     bool fail_open = false;
     bool fail_start = false;
-    bool fail_stop = false;
-    bool fail_abort = false;
-    bool fail_close = false;
+    std::atomic<bool> fail_stop{false};
+    std::atomic<bool> fail_abort{false};
+    std::atomic<bool> fail_close{false};
     bool fail_devices = false;                          // devices() throws
     std::optional<std::vector<OutputDevice>> device_list;  // replaces the three fake devices
     std::function<void()> on_open;  // runs when a stream is asked for
     std::function<void()> on_stop;  // runs when a stream is asked to stop
     BlockSource* source = nullptr;  // the source of the last stream opened
-    int streams_alive = 0;          // opened and not yet destroyed
+    std::atomic<int> streams_alive{0};  // opened and not yet destroyed
+
+    // A dead server: these calls block until release().
+    std::atomic<bool> block_stop{false};
+    std::atomic<bool> block_abort{false};
+    std::atomic<bool> block_close{false};
+    // What a started stream's lost() says; nullopt: it runs.
+    std::optional<std::string> lost;
+    bool paced = false;
+    // A started stream asks for blocks on a thread of its own, as a device
+    // does, until it is stopped, aborted or closed (and while one of those
+    // blocks). Each block it gets is added to device_blocks.
+    bool device_thread = false;
+    std::atomic<long> device_blocks{0};
 
     void record(std::string call) {
         std::lock_guard lock(mutex);
         calls.push_back(std::move(call));
     }
+    void release() {
+        {
+            std::lock_guard lock(block_mutex);
+            released = true;
+        }
+        block_cv.notify_all();
+    }
+    void hold_if(const std::atomic<bool>& flag) {
+        if (!flag.load()) return;
+        std::unique_lock lock(block_mutex);
+        block_cv.wait(lock, [this] { return released; });
+    }
+    // Waits up to `limit` for `done`; true when it came.
+    template <class Pred>
+    static bool eventually(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    std::mutex block_mutex;
+    std::condition_variable block_cv;
+    bool released = false;
     std::vector<std::string> snapshot() {
         std::lock_guard lock(mutex);
         return calls;
@@ -52,28 +96,59 @@ struct FakeLog {
 
 class FakeStream final : public OutputStream {
 public:
-    explicit FakeStream(std::shared_ptr<FakeLog> log) : log_(std::move(log)) { ++log_->streams_alive; }
-    ~FakeStream() override { --log_->streams_alive; }
+    FakeStream(std::shared_ptr<FakeLog> log, BlockSource& source) : log_(std::move(log)), source_(source) {
+        ++log_->streams_alive;
+    }
+    ~FakeStream() override {
+        end_device();
+        --log_->streams_alive;
+    }
     void start() override {
         log_->record("start");
         if (log_->fail_start) throw AudioError("fake start failed");
+        if (log_->device_thread) {
+            pulling_ = true;
+            device_ = std::thread([this] {
+                std::vector<float> block(2 * BLOCK_SIZE);
+                while (pulling_.load()) {
+                    source_.render_block(block.data(), BLOCK_SIZE);
+                    ++log_->device_blocks;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        }
     }
     void stop() override {
         log_->record("stop");
         if (log_->on_stop) log_->on_stop();
+        log_->hold_if(log_->block_stop);
         if (log_->fail_stop) throw AudioError("fake stop failed");
+        end_device();
     }
     void abort() override {
         log_->record("abort");
+        log_->hold_if(log_->block_abort);
         if (log_->fail_abort) throw AudioError("fake abort failed");
+        end_device();
     }
     void close() override {
         log_->record("close");
+        log_->hold_if(log_->block_close);
+        end_device();
         if (log_->fail_close) throw AudioError("fake close failed");
     }
+    std::optional<std::string> lost() noexcept override { return log_->lost; }
+    bool paced() const noexcept override { return log_->paced; }
 
 private:
+    void end_device() {
+        pulling_ = false;
+        if (device_.joinable()) device_.join();
+    }
     std::shared_ptr<FakeLog> log_;
+    BlockSource& source_;
+    std::atomic<bool> pulling_{false};
+    std::thread device_;
 };
 
 class FakeOutput final : public AudioOutput {
@@ -89,7 +164,7 @@ public:
         if (log_->on_open) log_->on_open();
         if (log_->fail_open) throw AudioError("fake open failed");
         log_->source = &source;
-        return std::make_unique<FakeStream>(log_);
+        return std::make_unique<FakeStream>(log_, source);
     }
 
 private:

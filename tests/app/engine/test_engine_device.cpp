@@ -3,21 +3,30 @@
 // start the engine with a playing player, let it run a bounded time, stop it,
 // and read back what reached the device.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <portaudio.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <thread>
 #include <vector>
 
+#include "app/audio_backends.hpp"
 #include "tests/app/engine/engine_fixtures.hpp"
 
 namespace fs = std::filesystem;
@@ -157,6 +166,225 @@ TEST_F(RealDevice, ListsDevicesAndRefusesAnIndexThatNamesNone) {
     e.set_output_device(std::nullopt);
     EXPECT_TRUE(e.start());
     e.stop();
+}
+
+// ---------------------------------------------------------------- error texts
+
+TEST(AudioErrorText, AHostErrorSaysWhatTheHostSaid) {
+    const struct {
+        HostErrorReport host;
+        const char* backend;
+        const char* want;
+    } cases[] = {
+        {{"Device or resource busy", -16, true}, "", "Device or resource busy"},
+        {{"Invalid argument", -22, true}, "_toplevel_:1:10:Unexpected char",
+         "Invalid argument (_toplevel_:1:10:Unexpected char)"},
+        {{"", 0, true}, "_toplevel_:1:10:Unexpected char", "_toplevel_:1:10:Unexpected char"},
+        {{"Invalid argument", -22, false}, "_toplevel_:1:10:Unexpected char", "_toplevel_:1:10:Unexpected char"},
+        {{"Invalid argument", -22, false}, "", "Invalid argument"},
+        {{"", -22, true}, "", "host error code -22"},
+        {{"", 0, false}, "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host_error_detail(c.host, c.backend), c.want) << c.want;
+}
+
+TEST(AudioErrorText, ABrokenAlsaConfigurationIsNamedInTheError) {
+    // PortAudio reports "Unanticipated host error" for an ALSA configuration
+    // it cannot read, with no text of its own: ALSA's own message completes it.
+    TempFolder home;
+    std::ofstream(home / ".asoundrc") << "pcm.!default {{{ not a configuration\n";
+    const char* old = std::getenv("HOME");
+    const std::optional<std::string> old_home = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("HOME", home.path().c_str(), 1);
+    try {
+        PortAudioOutput output;
+        ADD_FAILURE() << "PortAudio started with a broken configuration";
+    } catch (const AudioError& e) {
+        const std::string what = e.what();
+        EXPECT_TRUE(what.starts_with("PortAudio initialisation: Unanticipated host error: ")) << what;
+        EXPECT_NE(what.find("Unexpected char"), std::string::npos) << what;
+        EXPECT_NE(what.find((home / ".asoundrc").string()), std::string::npos) << what;
+    }
+    if (old_home) ::setenv("HOME", old_home->c_str(), 1);
+}
+
+// ---------------------------------------------------------------- a JACK server that dies
+
+// jackd's path, or empty when it is not installed.
+std::string find_jackd() {
+    for (const char* dir : {"/usr/bin", "/usr/local/bin"}) {
+        const fs::path p = fs::path(dir) / "jackd";
+        if (::access(p.c_str(), X_OK) == 0) return p.string();
+    }
+    return {};
+}
+
+// The index of PortAudio's first JACK output device, or -1.
+int jack_device() {
+    const PaHostApiIndex api = Pa_HostApiTypeIdToHostApiIndex(paJACK);
+    if (api < 0) return -1;
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        if (info != nullptr && info->hostApi == api && info->maxOutputChannels >= CHANNELS) return i;
+    }
+    return -1;
+}
+
+// Runs in a child process of its own, as the program does: plays through the
+// JACK server `server` (or only lists its devices, when not `play`), kills it,
+// and ends as the launcher ends. Its exit status is the first step that
+// failed, 0 when none did.
+[[noreturn]] void run_until_the_server_dies(pid_t server, const EngineDirs& dirs, bool play) {
+    const auto fail = [](int step, const std::string& what) {
+        std::fprintf(stderr, "step %d: %s\n", step, what.c_str());
+        std::fflush(stderr);
+        std::_Exit(step);
+    };
+    using Clock = std::chrono::steady_clock;
+    // The server takes a moment to come up; PortAudio lists JACK only once it has.
+    std::unique_ptr<PortAudioOutput> output;
+    int device = -1;
+    for (const auto until = Clock::now() + std::chrono::seconds(10); device < 0;) {
+        output.reset();
+        if (Clock::now() > until) fail(2, "no JACK device came up: " + backend_messages());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        try {
+            output = std::make_unique<PortAudioOutput>();
+        } catch (const AudioError& e) {
+            fail(2, e.what());
+        }
+        device = jack_device();
+    }
+    auto engine = std::make_unique<Engine>(dirs.folders(), std::move(output));
+    if (!play) {
+        // The server goes while the engine is off: the end must not trip
+        // over PortAudio's shutdown, which fails an assertion then.
+        ::kill(server, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        engine.reset();
+        std::exit(0);
+    }
+    Rng ui(1);
+    engine->create_player(dirs.out("1a.wav"), ui);
+    engine->set_player_clock_div(0, 4);
+    engine->set_output_device(device);
+    try {
+        if (!engine->start()) fail(3, "no sound file");
+    } catch (const AudioError& e) {
+        fail(3, e.what());
+    }
+    for (const auto until = Clock::now() + std::chrono::seconds(10); engine->clock_counter() < 20 * BLOCK_SIZE;) {
+        if (Clock::now() > until) fail(4, "the server asked for no blocks");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    ::kill(server, SIGKILL);
+    std::optional<std::string> lost;
+    for (const auto until = Clock::now() + std::chrono::seconds(10); !lost;) {
+        if (Clock::now() > until) fail(5, "the lost stream was never told");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        lost = engine->check_stream();
+    }
+    if (!lost->starts_with("audio stream lost: ")) fail(5, *lost);
+    if (engine->running() || engine->has_stream()) fail(6, "still running after the loss");
+
+    // ON again fails with the server gone; OFF and the end still return at once.
+    const auto begin = Clock::now();
+    try {
+        engine->start();
+    } catch (const AudioError&) {
+    }
+    engine->stop();
+    engine.reset();
+    const auto took = Clock::now() - begin;
+    if (took > std::chrono::milliseconds(3000)) fail(7, "ON, OFF and the end took too long");
+    std::exit(0);  // as main returns: static destructors and all
+}
+
+// Starts a JACK server with its dummy driver (no sound card needed), runs the
+// child above against it, and checks that the child ended by itself with 0.
+void run_with_a_dying_server(const std::string& jackd, bool play);
+
+TEST(LostServer, AJackServerKilledWhilePlayingOrIdleIsToldAndTheProcessStillEndsWell) {
+    const std::string jackd = find_jackd();
+    if (jackd.empty()) GTEST_SKIP() << "jackd is not installed (scripts/deps installs it)";
+    for (const bool play : {true, false}) {
+        SCOPED_TRACE(play ? "playing" : "idle");
+        run_with_a_dying_server(jackd, play);
+    }
+}
+
+// Waits up to `limit` for process `pid` to end; true and its status when it did.
+bool reaped(pid_t pid, int& status, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Starts jackd under `name` with its dummy driver, quiet; -1 when it could not
+// start or ended at once (a server of that name runs already).
+pid_t spawn_jackd(const std::string& jackd, const std::string& name) {
+    std::vector<std::string> args = {jackd, "--no-realtime", "--name", name, "-d", "dummy", "-r", "44100", "-p", "256"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int err = ::posix_spawn(&pid, jackd.c_str(), &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (err != 0) return -1;
+    int status = 0;
+    return reaped(pid, status, std::chrono::milliseconds(500)) ? -1 : pid;
+}
+
+// Ends a server with `sig` and waits for it (killing it outright after 5 s).
+void end_server(pid_t pid, int sig) {
+    int status = 0;
+    ::kill(pid, sig);
+    if (!reaped(pid, status, std::chrono::seconds(5))) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+}
+
+void run_with_a_dying_server(const std::string& jackd, bool play) {
+    EngineDirs dirs;
+    write_tonal(dirs.out("1a.wav"));
+    // A few fixed names: a killed server leaves its entry in JACK's registry,
+    // which only a later server of the same name reclaims (and the registry
+    // has room for eight).
+    std::string name;
+    pid_t server = -1;
+    for (int k = 0; k < 4 && server < 0; ++k) {
+        name = "tovra-test-" + std::to_string(::getuid()) + "-" + std::to_string(k);
+        server = spawn_jackd(jackd, name);
+    }
+    ASSERT_GT(server, 0) << "no JACK server would start";
+
+    ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) run_until_the_server_dies(server, dirs, play);
+    ::unsetenv("JACK_DEFAULT_SERVER");
+
+    int status = 0;
+    const bool ended = reaped(child, status, std::chrono::seconds(60));
+    if (!ended) end_server(child, SIGKILL);
+    end_server(server, SIGKILL);  // the child has killed it already, unless it failed before
+    // What the killed server left in shared memory goes with a server of the
+    // same name that starts and stops cleanly.
+    if (const pid_t tidy = spawn_jackd(jackd, name); tidy > 0) end_server(tidy, SIGTERM);
+
+    ASSERT_TRUE(ended) << "the process never ended";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed at that step (see its line above)";
 }
 
 }  // namespace

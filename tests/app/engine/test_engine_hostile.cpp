@@ -65,6 +65,9 @@ const Hostile kHostile[] = {
      },
      "file too long (over 10 minutes)"},
     {"zero.wav", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+    // 1,244 bytes that resampled would hold ten minutes of sound.
+    {"slow.wav", [](const fs::path& p) { write_sound(p, ramp(600), 1, 1); }, "sample rate 1 Hz is below 8000 Hz"},
+    {"slowest.wav", [](const fs::path& p) { write_sound(p, ramp(600), 1, 8000); }, nullptr},
 };
 
 std::vector<std::string> expected_lines(const std::string& head, const fs::path& folder) {
@@ -196,6 +199,72 @@ TEST(HostileFiles, OneBadPlayerNeverSilencesTheRest) {
     ASSERT_TRUE(t.bad->start());
     ASSERT_TRUE(t.twin->start());
     for (int k = 0; k < 20; ++k) ASSERT_EQ(t.bad.block(), t.twin.block()) << "block " << k;
+}
+
+// The bytes a file of `frames` frames takes as a stereo float Sample.
+constexpr std::size_t sample_bytes(std::size_t frames) { return frames * 2 * sizeof(float); }
+
+TEST(HostileFiles, SoundInMemoryStaysWithinItsBudget) {
+    EngineDirs dirs;
+    const fs::path tone = write_tonal(dirs.out("1a.wav"));
+    const fs::path longer = write_dc(dirs.out("2a.wav"), 200000, 0.2f);
+    write_dc(dirs.skip("1sk.wav"), 26460, 0.1f);
+    write_dc(dirs.skip("2sk.wav"), 26460, 0.1f);
+    write_dc(dirs.micro("1mc.wav"), 8820, 0.1f);
+    const std::size_t voices = 2 * sample_bytes(26460) + sample_bytes(8820);
+    const std::size_t one_tone = sample_bytes(SAMPLE_DUR_SMP);
+
+    // Room for the voices and two tonal players, not three.
+    SoundBudget budget(voices + 2 * one_tone + 100000);
+    EngineOptions options = quiet_options();
+    options.sound_budget = &budget;
+    {
+        FakeEngine e(dirs.folders(), options);
+        EXPECT_EQ(budget.used(), voices);
+        Rng ui(3);
+        e->create_player(tone, ui);
+        e->create_player(tone, ui);
+        EXPECT_EQ(budget.used(), voices + 2 * one_tone);
+
+        const std::string refused = ": over the 2 MiB budget for sound in memory";
+        ::testing::internal::CaptureStdout();
+        e->create_player(tone, ui);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[loader] errore: " + tone.string() + refused + "\n");
+        EXPECT_FALSE(e->player_at(2)->has_sample()) << "a third player is made, silent";
+
+        // A bigger file into a player that has one: refused, and it keeps what it had.
+        const SamplePtr before = e->player_at(0)->sample();
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(e->player_at(0)->load_file(longer, ui));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[loader] errore: " + longer.string() + refused + "\n");
+        EXPECT_EQ(e->player_at(0)->sample(), before);
+        EXPECT_EQ(budget.used(), voices + 2 * one_tone);
+
+        // A player that goes gives its sound back; a start reloads the CD-skip
+        // voice within the same room.
+        e->remove_player(1);
+        e->reclaim();
+        EXPECT_EQ(budget.used(), voices + one_tone);
+        ::testing::internal::CaptureStdout();
+        ASSERT_TRUE(e->start());
+        e->set_output_device(1);
+        e->create_player(tone, ui);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(budget.used(), voices + 2 * one_tone);
+    }
+    EXPECT_EQ(budget.used(), 0u) << "everything is given back with the engine";
+
+    // Both voices take from the same budget, file by file, in name order.
+    SoundBudget small(sample_bytes(26460) + sample_bytes(8820));
+    options.sound_budget = &small;
+    ::testing::internal::CaptureStdout();
+    {
+        FakeEngine e(dirs.folders(), options);
+        EXPECT_EQ(e->skip().samples().size(), 1u);
+        EXPECT_EQ(e->pulse().samples().size(), 1u);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[skip] errore caricando " + dirs.skip("2sk.wav").string() +
+                                                            ": over the 282240 byte budget for sound in memory\n");
 }
 
 TEST(HostileOutput, AnOutputThatCannotBeSetUpOnlyFailsTheStart) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <memory>
 #include <vector>
@@ -191,6 +193,74 @@ TEST(EngineMix, LongBlocksAndEmptyBlocks) {
         ASSERT_LE(std::fabs(v), SOFT_CLIP_CAP);
     }
     EXPECT_NE(out.back(), 123.0f) << "every value of the block is written";
+}
+
+
+// A patch of every effect kind, both voices and every master stage, all from
+// fixed seeds, renders a fixed output to the bit. The stored checksum was taken
+// before the guards against poisoned effect state existed: ordinary sound
+// never trips them, so they change nothing of it.
+TEST(EngineMix, AFixedSeededPatchRendersTheStoredOutput) {
+    EngineDirs dirs;
+    std::uint32_t lcg = 12345;
+    const auto noise = [&lcg](std::size_t n, float level) {
+        std::vector<float> v(n);
+        for (float& x : v) {
+            lcg = lcg * 1664525u + 1013904223u;
+            x = level * (static_cast<float>(lcg >> 8) / 8388608.0f - 1.0f);
+        }
+        return v;
+    };
+    const auto tone = write_tonal(dirs.out("1a.wav"));
+    const auto hiss = dirs.out("2a.wav");
+    write_sound(hiss, noise(90000, 0.6f), 1, 48000);  // resampled on load
+    write_sound(dirs.skip("1sk.wav"), noise(26460, 0.3f), 1, 44100);
+    write_sound(dirs.micro("1mc.wav"), noise(8820, 0.5f), 1, 44100);
+
+    FakeEngine e(dirs.folders(), quiet_options(21));
+    const std::vector<std::vector<FxKind>> chains = {
+        {FxKind::LPF},
+        {FxKind::HPF},
+        {FxKind::BPF, FxKind::DLY},
+        {FxKind::BIT, FxKind::GRN},
+        {FxKind::RVB},
+        {FxKind::REV, FxKind::DLY, FxKind::GRN, FxKind::RVB},
+        {FxKind::LPF, FxKind::HPF, FxKind::BPF, FxKind::BIT, FxKind::DLY, FxKind::GRN, FxKind::RVB},
+        {},
+    };
+    const int divs[] = {2, 4, 8, 16, 32, 16, 8, 4};
+    Rng ui(4);
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        const auto idx = static_cast<long long>(e->create_player(i % 2 == 0 ? tone : hiss, ui));
+        e->set_player_clock_div(idx, divs[i]);
+        e->set_player_gain(idx, 0.5 + 0.15 * static_cast<double>(i));
+        e->player_at(idx)->set_fx_kinds(chains[i]);
+    }
+    e->set_player_auto_change(3, true);
+    e->set_rvb_decay(0.8);
+    e->set_tape_amount(0.4);
+    e->set_bit_amount(0.3);
+    e->set_noise_amount(0.25);
+    e->set_pulse_div_change_prob(0.2);
+    ASSERT_TRUE(e->start());
+
+    std::uint64_t hash = 1469598103934665603ULL;  // FNV-1a over the bits of every sample
+    std::size_t loud = 0;
+    for (int k = 0; k < 2000; ++k) {
+        while (e->serve_next_file_change() != FileChange::QueueEmpty) {
+        }
+        for (float v : e.block()) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            for (int b = 0; b < 4; ++b) {
+                hash ^= (bits >> (8 * b)) & 0xFFu;
+                hash *= 1099511628211ULL;
+            }
+            loud += std::fabs(v) > 0.05f ? 1 : 0;
+        }
+    }
+    EXPECT_GT(loud, 100000u) << "the patch sounds";
+    EXPECT_EQ(hash, 13127604018519521993ULL);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "audio/player.hpp"
@@ -395,6 +396,47 @@ TEST(PlayerRender, EffectsProcessTheRenderedBlock) {
         ASSERT_EQ(x, y) << block;
     }
     EXPECT_EQ(wet->effects().delay_write_head(), 768u);
+}
+
+
+TEST(PlayerRender, EveryEffectRecoversFromAPoisonedFile) {
+    // A float file of alternating +-3e38, finite but near the largest float,
+    // played through each effect and then replaced by an ordinary file: two
+    // blocks later the player sounds at the level of the ordinary file again
+    // (a constant 0.5 rises to about 8.6 through the reverb's resonance), and
+    // its echoes never bring the poison back.
+    TempFolder dir;
+    std::vector<float> huge(4410);
+    for (std::size_t i = 0; i < huge.size(); ++i) huge[i] = i % 2 == 0 ? 3.0e38f : -3.0e38f;
+    const auto poison = testing::mono_file(dir, "huge.wav", huge);
+    const auto tone = testing::mono_file(dir, "tone.wav", constant(88200, 0.5f));
+    const std::vector<std::vector<FxKind>> chains = {
+        {FxKind::LPF}, {FxKind::HPF}, {FxKind::BPF}, {FxKind::BIT}, {FxKind::DLY}, {FxKind::GRN}, {FxKind::RVB},
+        {FxKind::LPF, FxKind::HPF, FxKind::BPF, FxKind::BIT, FxKind::DLY, FxKind::GRN, FxKind::RVB},
+    };
+    for (const auto& chain : chains) {
+        std::string label;
+        for (FxKind k : chain) label += std::string(fx_code(k)) + " ";
+        SCOPED_TRACE(label);
+        Rng rng(19);
+        Player p(rng);
+        p.set_clock_div(16);
+        p.set_fx_kinds(chain);
+        ASSERT_TRUE(p.load_file(poison, rng));
+        std::vector<float> buf(2 * BLOCK_SIZE);
+        for (int block = 0; block < 40; ++block) p.render(buf.data(), BLOCK_SIZE, 1.0, 0.0, rng);
+        ASSERT_TRUE(p.load_file(tone, rng));
+        // Long enough for the delay's echo (65 blocks) and the granular
+        // echo's farthest tap (125 blocks) of the poisoned blocks.
+        int last_loud = -1;  // the last block after the load that holds poison
+        for (int block = 0; block < 260; ++block) {
+            p.render(buf.data(), BLOCK_SIZE, 1.0, 0.0, rng);
+            for (float v : buf) {
+                if (!(std::fabs(v) <= 16.0f)) last_loud = block;
+            }
+        }
+        EXPECT_LT(last_loud, 2);
+    }
 }
 
 }  // namespace

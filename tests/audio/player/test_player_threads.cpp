@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -60,6 +61,53 @@ TEST(PlayerThreads, LoaderAudioAndUiShareOnePlayer) {
     audio.join();
     EXPECT_TRUE(finite.load());
     EXPECT_EQ(p.load_count(), 61);
+}
+
+TEST(PlayerThreads, LoadsOnManyThreadsNeverPassTheSoundBudget) {
+    // Four loaders keep swapping files of two sizes into four players against
+    // a budget that holds only some of them at once: whatever the interleaving,
+    // what is counted never passes the limit, and at the end it is exactly the
+    // sound the players hold.
+    testing::TempFolder dir;
+    const std::vector<std::filesystem::path> files = {
+        testing::mono_file(dir, "1a.wav", testing::ramp(20000)),
+        testing::mono_file(dir, "2a.wav", testing::ramp(50000)),
+    };
+    const std::size_t limit = 3 * 50000 * 2 * sizeof(float);
+    SoundBudget budget(limit);
+    std::vector<std::unique_ptr<Player>> players;
+    Rng ui(4);
+    for (int i = 0; i < 4; ++i) players.push_back(std::make_unique<Player>(ui, budget));
+
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> peak{0};
+    std::thread watcher([&] {
+        while (!done.load()) {
+            const std::size_t used = budget.used();
+            if (used > peak.load()) peak.store(used);
+        }
+    });
+    ::testing::internal::CaptureStdout();  // the refused loads' lines
+    std::vector<std::thread> loaders;
+    for (std::size_t t = 0; t < players.size(); ++t) {
+        loaders.emplace_back([&, t] {
+            Rng rng(10 + t);
+            for (int i = 0; i < 40; ++i) players[t]->load_file(files[(t + static_cast<std::size_t>(i)) % 2], rng);
+        });
+    }
+    for (auto& l : loaders) l.join();
+    done.store(true);
+    watcher.join();
+    (void)::testing::internal::GetCapturedStdout();
+
+    EXPECT_LE(peak.load(), limit);
+    std::size_t held = 0;
+    for (const auto& p : players) {
+        if (p->has_sample()) held += p->sample()->bytes();
+    }
+    EXPECT_EQ(budget.used(), held);
+    players.clear();
+    EXPECT_EQ(budget.used(), 0u);
 }
 
 }  // namespace

@@ -168,13 +168,73 @@ TEST(SoundFile, ALoadHoldsItsSampleAndAFixedReadBufferNotTheWholeFile) {
     EXPECT_LE(peak, 2 * sample_bytes + kFixed) << "peak " << peak << " bytes for a Sample of " << sample_bytes;
 
     // A header that promises more than ten minutes after resampling, or more
-    // frames than any ten-minute file has, is refused before any of it is read.
+    // frames than any ten-minute file has, a rate below 8000 Hz (600 frames at
+    // 1 Hz would become ten minutes), or a Sample that does not fit the budget,
+    // is refused before any of it is read.
     write_sparse_wav(dir / "long.wav", 4'000'000, 1, static_cast<std::uint32_t>(MAX_SOURCE_FRAMES + 1));
-    {
+    write_sparse_wav(dir / "slow.wav", 1, 1, 600);
+    write_sparse_wav(dir / "slowish.wav", 7999, 1, 600);
+    SoundBudget budget(sample_bytes - 1);
+    const struct {
+        const char* name;
+        SoundBudget* budget;
+        const char* reason;
+    } refused[] = {
+        {"long.wav", nullptr, "file too long (over 10 minutes)"},
+        {"slow.wav", nullptr, "sample rate 1 Hz is below 8000 Hz"},
+        {"slowish.wav", nullptr, "sample rate 7999 Hz is below 8000 Hz"},
+        {"fast.wav", &budget, "over the 705599 byte budget for sound in memory"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
         testing::TrackHeapPeak heap;
-        EXPECT_THROW(load_sample_resampled(dir / "long.wav", 44100), SoundFileError);
+        try {
+            load_sample_resampled(dir / r.name, 44100, r.budget);
+            ADD_FAILURE() << "accepted";
+        } catch (const SoundFileError& e) {
+            EXPECT_EQ(e.reason(), r.reason);
+        }
         EXPECT_LT(heap.peak_bytes(), kFixed);
     }
+    EXPECT_EQ(budget.used(), 0u);
+}
+
+TEST(SoundBudget, CountsWhatIsHeldAndRefusesWhatWouldPassTheLimit) {
+    SoundBudget budget(1000);
+    auto a = budget.try_reserve(600);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_FALSE(budget.try_reserve(401).has_value());
+    EXPECT_THROW(budget.reserve(401), SoundBudgetExceeded);
+    auto b = budget.reserve(400);  // exactly to the limit
+    EXPECT_EQ(budget.used(), 1000u);
+    EXPECT_TRUE(budget.try_reserve(0).has_value());
+
+    // A reservation moves as one count and is given back once.
+    SoundBudget::Reservation moved = std::move(*a);
+    EXPECT_FALSE(a->held());
+    EXPECT_EQ(budget.used(), 1000u);
+    moved.reset();
+    moved.reset();
+    EXPECT_EQ(budget.used(), 400u);
+
+    // A Sample carries its count; a copy of it is not counted until admitted,
+    // and admitting a counted Sample counts nothing twice.
+    Sample s(std::vector<float>(100, 0.5f), budget.reserve(400));
+    EXPECT_TRUE(s.counted());
+    EXPECT_EQ(budget.used(), 800u);
+    Sample copy = s;
+    EXPECT_FALSE(copy.counted());
+    admit(s, budget);
+    EXPECT_EQ(budget.used(), 800u);
+    EXPECT_THROW(admit(copy, budget), SoundBudgetExceeded);
+    EXPECT_FALSE(copy.counted());
+    b.reset();
+    admit(copy, budget);
+    EXPECT_EQ(budget.used(), 800u);
+    {
+        const Sample gone = std::move(copy);
+    }
+    EXPECT_EQ(budget.used(), 400u);
 }
 
 TEST(SoundFile, AFileShorterThanItsHeaderSaysIsRefusedWhateverItsFormat) {

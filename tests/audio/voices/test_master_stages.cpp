@@ -131,5 +131,24 @@ TEST(MasterStages, NonFiniteSamplesEnterAsSilence) {
     });
 }
 
+TEST(MasterStages, AHugeSampleLeavesTheFilterAtRest) {
+    // A finite sample near the float limit would keep the high-pass above full
+    // scale for seconds; after its block the filter is back at rest, and the
+    // next block is ordinary sound.
+    for_each_stage([](auto type) {
+        for (const float big : {3.0e38f, -3.0e38f}) {
+            SCOPED_TRACE(big);
+            Driven<typename decltype(type)::type> d;
+            d.stage.set_amount(0.3);
+            std::vector<float> block = noise_block(256, 12);
+            block[40] = block[41] = big;
+            d.process(block);
+            std::vector<float> next = noise_block(256, 13);
+            d.process(next);
+            for (float v : next) ASSERT_LE(std::fabs(v), 2.0f);
+        }
+    });
+}
+
 }  // namespace
 }  // namespace tovra::testing

@@ -190,6 +190,45 @@ TEST(TubeWarmth, NoInputLeavesTheStateNotFinite) {
     EXPECT_TRUE(std::isfinite(y1[1]) && y1[1] != 0.0) << "the other channel keeps its own state";
 }
 
+TEST(TubeWarmth, AHugeSampleOfEitherSignLeavesNothingBehind) {
+    // Finite samples near the float limit (a file of them, or an overflowing
+    // mix) would leave the high-passes ringing for seconds: the block after
+    // them sounds exactly as from a warmth at rest, whatever their sign.
+    const float big = 3.0e38f;
+    const struct {
+        const char* name;
+        float first, second;  // alternating within the block
+        bool whole_block;     // or one sample in the middle of it
+    } cases[] = {
+        {"positive block", big, big, true},   {"negative block", -big, -big, true},
+        {"alternating", big, -big, true},     {"one positive", big, big, false},
+        {"one negative", -big, -big, false},  {"huge but far from the limit", 1e9f, -1e9f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TubeWarmth poisoned, fresh;
+        const auto ordinary = [](int block) {
+            std::vector<float> v(2 * 256);
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                v[i] = 0.3f * static_cast<float>(std::sin(0.01 * (static_cast<double>(i) + 512.0 * block)));
+            }
+            return v;
+        };
+        std::vector<float> a = ordinary(0);
+        poisoned.process(a.data(), 256);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            a[i] = c.whole_block || i / 2 == 100 ? (i % 4 < 2 ? c.first : c.second) : 0.3f;
+        }
+        poisoned.process(a.data(), 256);
+        for (int block = 2; block < 6; ++block) {
+            std::vector<float> x = ordinary(block), y = x;
+            poisoned.process(x.data(), 256);
+            fresh.process(y.data(), 256);
+            ASSERT_EQ(x, y) << "block " << block;
+        }
+    }
+}
+
 TEST(TubeWarmth, OutputDoesNotDependOnHowTheSignalIsSplitIntoBlocks) {
     Rng rng(1);
     std::vector<float> in(2 * 1000);

@@ -1,0 +1,167 @@
+// An output whose server has gone: its stop, abort and close may block for
+// good, it may stop calling, or its layer may say it no longer runs. OFF, a
+// device change and the engine's end must still return at once, the stream
+// left behind must never reach the engine again, and a lost stream is told
+// to the window once. The fake stream's device thread keeps asking for blocks
+// meanwhile, so the sanitizers see every late call.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/app/engine/engine_fixtures.hpp"
+#include "tests/support/hang_guard.hpp"
+
+namespace tovra::testing {
+namespace {
+
+using Calls = std::vector<std::string>;
+using std::chrono::milliseconds;
+
+bool silent(const std::vector<float>& block) {
+    for (float v : block) {
+        if (v != 0.0f) return false;
+    }
+    return true;
+}
+
+TEST(DeadStream, OffADeviceChangeAndTheEnginesEndReturnAtOnceWhateverTheStreamDoes) {
+    enum class Action { Off, DeviceChange, End };
+    enum class Hang { Stop, Close, AbortAfterAFailedStop };
+    const Action actions[] = {Action::Off, Action::DeviceChange, Action::End};
+    const Hang hangs[] = {Hang::Stop, Hang::Close, Hang::AbortAfterAFailedStop};
+    for (const Action action : actions) {
+        for (const Hang hang : hangs) {
+            SCOPED_TRACE("action " + std::to_string(static_cast<int>(action)) + ", hang " +
+                         std::to_string(static_cast<int>(hang)));
+            EngineDirs dirs;
+            const auto file = write_tonal(dirs.out("1a.wav"));
+            auto log = std::make_shared<FakeLog>();
+            log->device_thread = true;
+            auto engine = std::make_unique<Engine>(dirs.folders(), std::make_unique<FakeOutput>(log), quiet_options());
+            Rng ui(1);
+            engine->create_player(file, ui);
+            engine->set_player_clock_div(0, 16);
+            ASSERT_TRUE(engine->start());
+            BlockSource* left_behind = log->source;
+            ASSERT_TRUE(FakeLog::eventually([&] { return engine->clock_counter() > 0; })) << "the device plays";
+
+            log->block_stop = hang == Hang::Stop;
+            log->block_close = hang == Hang::Close;
+            log->fail_stop = hang == Hang::AbortAfterAFailedStop;
+            log->block_abort = hang == Hang::AbortAfterAFailedStop;
+            const HangGuard guard(std::chrono::seconds(20), "ending a stream whose server has gone");
+            const auto begin = std::chrono::steady_clock::now();
+            switch (action) {
+                case Action::Off: engine->stop(); break;
+                case Action::DeviceChange: engine->set_output_device(1); break;
+                case Action::End: engine.reset(); break;
+            }
+            const auto took = std::chrono::steady_clock::now() - begin;
+            EXPECT_LT(took, milliseconds(1500));
+
+            // The stream left behind still asks for blocks: it gets silence,
+            // and never reaches the engine, which may be gone.
+            std::vector<float> late(2 * BLOCK_SIZE, 1.0f);
+            left_behind->render_block(late.data(), BLOCK_SIZE);
+            EXPECT_TRUE(silent(late));
+            switch (action) {
+                case Action::Off:
+                    EXPECT_FALSE(engine->running());
+                    EXPECT_FALSE(engine->has_stream());
+                    EXPECT_EQ(engine->streams_closing(), 1);
+                    break;
+                case Action::DeviceChange:
+                    EXPECT_TRUE(engine->running());
+                    EXPECT_TRUE(engine->has_stream());
+                    EXPECT_NE(log->source, left_behind);
+                    EXPECT_EQ(log->snapshot().back(), "start");
+                    break;
+                case Action::End: break;
+            }
+
+            // Should the server ever answer, the stream is closed after all.
+            log->release();
+            const int alive_after = action == Action::DeviceChange ? 1 : 0;
+            EXPECT_TRUE(FakeLog::eventually([&] { return log->streams_alive == alive_after; }));
+            if (engine) {
+                EXPECT_TRUE(FakeLog::eventually([&] { return engine->streams_closing() == 0; }));
+            }
+            EXPECT_EQ(log->count("close"), 1);
+        }
+    }
+}
+
+TEST(DeadStream, AStreamThatStopsAndClosesInTimeIsWaitedFor) {
+    EngineDirs dirs;
+    write_tonal(dirs.out("1a.wav"));
+    FakeEngine e(dirs.folders(), quiet_options());
+    e.log->device_thread = true;
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(e->start());
+        if (round % 2 == 0) {
+            e->stop();
+        } else {
+            e->set_output_device(round % 3);
+            e->stop();
+        }
+        EXPECT_EQ(e->streams_closing(), 0);
+        EXPECT_EQ(e.log->streams_alive, 0);
+    }
+    EXPECT_GT(e.log->device_blocks.load(), 0);
+}
+
+TEST(DeadStream, ALostStreamIsToldOnceStopsTheEngineAndIsClosedButNotStopped) {
+    enum class How { LayerSaysSo, BlocksStopComing };
+    for (const How how : {How::LayerSaysSo, How::BlocksStopComing}) {
+        SCOPED_TRACE(how == How::LayerSaysSo ? "the layer says so" : "no more blocks");
+        EngineDirs dirs;
+        write_tonal(dirs.out("1a.wav"));
+        EngineOptions options = quiet_options();
+        options.stream_stall = milliseconds(50);
+        FakeEngine e(dirs.folders(), options);
+        e.log->paced = true;
+        ASSERT_TRUE(e->start());
+
+        // A paced stream that keeps asking is never taken for lost.
+        std::vector<float> block(2 * BLOCK_SIZE);
+        for (int k = 0; k < 15; ++k) {
+            e.log->source->render_block(block.data(), BLOCK_SIZE);
+            EXPECT_FALSE(e->check_stream().has_value());
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+
+        std::string why;
+        if (how == How::LayerSaysSo) {
+            e.log->lost = "server gone";
+            why = "audio stream lost: server gone";
+        } else {
+            std::this_thread::sleep_for(milliseconds(120));
+            why = "audio stream lost: no audio block asked for in 50 ms";
+        }
+        EXPECT_EQ(e->check_stream(), why);
+        EXPECT_FALSE(e->running());
+        EXPECT_FALSE(e->has_stream());
+        EXPECT_FALSE(e->check_stream().has_value()) << "told once";
+        EXPECT_EQ(e.log->snapshot(), (Calls{"open default", "start", "close"}));
+
+        // ON again opens a new stream.
+        e.log->lost.reset();
+        ASSERT_TRUE(e->start());
+        EXPECT_TRUE(e->has_stream());
+        EXPECT_FALSE(e->check_stream().has_value());
+
+        // OFF on a stream that is lost but not yet told: closed, not stopped.
+        e.log->lost = "server gone";
+        e->stop();
+        EXPECT_EQ(e.log->snapshot(),
+                  (Calls{"open default", "start", "close", "open default", "start", "close"}));
+        EXPECT_FALSE(e->check_stream().has_value());
+    }
+}
+
+}  // namespace
+}  // namespace tovra::testing
