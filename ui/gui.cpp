@@ -269,6 +269,13 @@ void GUI::tick_ui() {
     } rearm{*this};
 
     const long long frame = ++ctx_.frame;
+    // A stream whose server or device has gone is ended, and the top bar says so.
+    guarded_step([&] {
+        if (const std::optional<std::string> lost = engine_->check_stream()) {
+            show_engine_state();
+            shell_.show_status("err: " + *lost);
+        }
+    });
     for (const auto& ps : players_) {
         guarded_step([&] {
             ps->update_playhead();

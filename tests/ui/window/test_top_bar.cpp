@@ -48,6 +48,29 @@ TEST_F(TopBar, AFailedStartShowsTheErrorAndTheButtonStaysOff) {
     EXPECT_EQ(shell.status(), "running");
 }
 
+// A stream whose server went away is noticed by the next tick: the engine
+// stops, the button reads OFF and the status says what happened, once.
+TEST_F(TopBar, ALostStreamIsShownOnTheNextTick) {
+    add_tonal_file();
+    gui.on_configure(1200, 740);
+    gui.toggle_onoff();
+    ASSERT_TRUE(eng->running());
+    gui.tick_ui();
+    EXPECT_EQ(shell.status(), "running");
+    log->lost = "server gone";
+    gui.tick_ui();
+    EXPECT_FALSE(eng->running());
+    EXPECT_EQ(shell.power.back(), false);
+    EXPECT_EQ(shell.status(), "err: audio stream lost: server gone");
+    const std::size_t shown = shell.statuses.size();
+    gui.tick_ui();
+    EXPECT_EQ(shell.statuses.size(), shown);
+    log->lost.reset();
+    gui.toggle_onoff();  // ON again opens a new stream
+    EXPECT_EQ(shell.status(), "running");
+    EXPECT_EQ(shell.power.back(), true);
+}
+
 TEST_F(TopBar, DeviceChoiceRestartsARunningEngineOnThatDevice) {
     EXPECT_EQ(gui.device_options(), (std::vector<DeviceOption>{{"default", std::nullopt},
                                                                 {"1: fake out", 1},
