@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/block_mix.hpp"
 #include "app/tonal_files.hpp"
 #include "audio/denormals.hpp"
 #include "audio/soft_clipper.hpp"
@@ -40,15 +41,6 @@ std::unique_ptr<AudioOutput> output_or_unavailable(const OutputFactory& make_out
 }
 
 long long clamp_int(long long v, long long lo, long long hi) noexcept { return std::max(lo, std::min(hi, v)); }
-
-// Adds one layer's sample into the mix, unless the sum would not be finite: a
-// player or voice whose output is NaN, infinite or so large that it overflows
-// the mix drops out of that sample, and every other layer is still heard. For
-// finite sums this is the plain float addition.
-inline float mix_add(float mix, float layer) noexcept {
-    const float sum = mix + layer;
-    return std::isfinite(sum) ? sum : mix;
-}
 
 }  // namespace
 
@@ -202,13 +194,13 @@ void Engine::render_pass(float* out, std::size_t frames) noexcept {
     clock_counter_.store(prev + len, kRelaxed);
     run_hooks(snap, due_divisions(prev, len, p));
 
-    std::fill_n(out, n, 0.0f);
+    BlockMix mix(out, n);
     const double speed = speed_.load(kRelaxed);
     const double tape = tape_amount_.load(kRelaxed);
     float* tmp = tmp_buf_.data();
     for (std::size_t i = 0; i < snap.size(); ++i) {
         snap[i].render(tmp, frames, speed, tape, audio_rng_);
-        for (std::size_t k = 0; k < n; ++k) out[k] = mix_add(out[k], tmp[k]);
+        mix.add(tmp);
     }
 
     // The skip layer reuses the scratch block; below the audible level the
@@ -219,10 +211,9 @@ void Engine::render_pass(float* out, std::size_t frames) noexcept {
         skip_.render_add(tmp, frames);
         if (skip_amp != 1.0) {
             const auto g = static_cast<float>(skip_amp);
-            for (std::size_t k = 0; k < n; ++k) out[k] = mix_add(out[k], tmp[k] * g);
-        } else {
-            for (std::size_t k = 0; k < n; ++k) out[k] = mix_add(out[k], tmp[k]);
+            for (std::size_t k = 0; k < n; ++k) tmp[k] *= g;
         }
+        mix.add(tmp);
     }
     pulse_.render_add(out, frames);
 
