@@ -1,9 +1,27 @@
+#include <span>
+#include <vector>
+
 #include "app/startup.hpp"
+#include "audio/fresh_sounds.hpp"
 #include "generators/cd_skip/cd_skip.hpp"
 #include "generators/micro/micro.hpp"
 #include "generators/polybuffer/bank.hpp"
 
 namespace tovra {
+namespace {
+
+// Keeps a one-shot file just written, as the stereo Sample that reading it
+// back gives (one channel doubled), for the voice that loads its folder next.
+void keep_for_voices(const std::filesystem::path& path, int rate, std::span<const float> read_back) {
+    std::vector<float> stereo(2 * read_back.size());
+    for (std::size_t k = 0; k < read_back.size(); ++k) {
+        stereo[2 * k] = read_back[k];
+        stereo[2 * k + 1] = read_back[k];
+    }
+    FreshSounds::process().keep(path, rate, Sample(std::move(stereo)));
+}
+
+}  // namespace
 
 BankGenerators default_bank_generators() {
     BankGenerators banks;
@@ -11,14 +29,14 @@ BankGenerators default_bank_generators() {
         poly::generate(seed, folder, progress);
     };
     banks.skip = [](std::uint32_t seed, const std::filesystem::path& folder, const ProgressFn& progress) {
-        cdskip::generate(seed, folder, [&progress](long long i, long long n) {
-            progress(static_cast<int>(i), static_cast<int>(n));
-        });
+        cdskip::generate(
+            seed, folder, [&progress](long long i, long long n) { progress(static_cast<int>(i), static_cast<int>(n)); },
+            cdskip::COUNT, cdskip::DURATION, keep_for_voices);
     };
     banks.micro = [](std::uint32_t seed, const std::filesystem::path& folder, const ProgressFn& progress) {
-        micro::generate(seed, folder, [&progress](long long i, long long n) {
-            progress(static_cast<int>(i), static_cast<int>(n));
-        });
+        micro::generate(
+            seed, folder, [&progress](long long i, long long n) { progress(static_cast<int>(i), static_cast<int>(n)); },
+            micro::COUNT, micro::DURATION, keep_for_voices);
     };
     return banks;
 }

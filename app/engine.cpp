@@ -11,6 +11,7 @@
 #include "app/block_mix.hpp"
 #include "app/tonal_files.hpp"
 #include "audio/denormals.hpp"
+#include "audio/fresh_sounds.hpp"
 #include "audio/soft_clipper.hpp"
 #include "common/numeric.hpp"
 
@@ -75,6 +76,9 @@ Engine::Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineO
       dither_rng_(make_rng(options.audio_seed, 0xD1B54A32D192ED03ULL)),
       loader_rng_(make_rng(options.loader_seed, 0)),
       path_seeds_(make_rng(options.loader_seed, 0x9E3779B97F4A7C15ULL)) {
+    // The voices have taken what the start kept in memory for them; anything
+    // they did not take would only hold memory.
+    FreshSounds::process().clear();
     refresh_files();
     *archetypes_ = load_archetypes(folders_.sample_folder);
     if (options.start_loader) loader_ = std::thread([this] { loader_loop(); });

@@ -46,9 +46,12 @@ constexpr BankSeeds bank_seeds(std::uint32_t seed) {
 void wipe_previous_banks(const DataFolders& folders);
 
 // Creates the three sample folders (throws if one cannot be made), wipes the
-// previous banks and runs the three generators in order, printing the
-// announcements, progress lines and one line per failing bank on `out`. A bank
-// that fails never stops the others. The whole regeneration holds an exclusive
+// previous banks and runs the three generators, printing the announcements,
+// progress lines and one line per failing bank on `out`, in the order tonal,
+// CD-skip, micro-sound. The CD-skip and micro-sound generators run on threads
+// of their own while the tonal one runs (each writes only its own folder);
+// their lines are held and printed after the tonal bank's. A bank that fails
+// never stops the others. The whole regeneration holds an exclusive
 // lock on the data folder (script_dir): a second start in the same folder
 // prints "[setup] attendo: ..." and waits for the first to finish, so the
 // folder always ends with one whole bank of one seed.

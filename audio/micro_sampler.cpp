@@ -26,8 +26,7 @@ void MicroSampler::load_folder(const fs::path& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return;
 
-    samples_ = load_sound_folder(folder, &load_sample_as_is, "[micro] errore listing folder: ",
-                                 "[micro] errore caricamento ");
+    samples_ = load_sound_folder(folder, 0, "[micro] errore listing folder: ", "[micro] errore caricamento ");
 }
 
 int MicroSampler::snap_div(long long v) noexcept { return nearest_of(v, DIVISIONS); }

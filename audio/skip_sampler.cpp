@@ -23,9 +23,7 @@ void SkipSampler::refresh() {
 
     // A folder that cannot be listed leaves the voice silent rather than
     // stopping the engine from starting.
-    samples_ = load_sound_folder(
-        folder_, [](const fs::path& p) { return load_sample_resampled(p, SAMPLE_RATE); },
-        "[skip] errore listing folder: ", "[skip] errore caricando ");
+    samples_ = load_sound_folder(folder_, SAMPLE_RATE, "[skip] errore listing folder: ", "[skip] errore caricando ");
     // Room for a full bag, so that refills on the audio thread never allocate.
     urn_ = Urn(samples_.size());
 }

@@ -13,7 +13,10 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
+
+#include "audio/fresh_sounds.hpp"
 
 namespace fs = std::filesystem;
 
@@ -253,8 +256,8 @@ Sample load_sample_resampled(const fs::path& path, int to_rate) { return load_sa
 
 Sample load_sample_as_is(const fs::path& path) { return load_sample(path, 0); }
 
-std::vector<Sample> load_sound_folder(const fs::path& folder, Sample (*load)(const fs::path&),
-                                      std::string_view listing_failed, std::string_view load_failed) {
+std::vector<Sample> load_sound_folder(const fs::path& folder, int to_rate, std::string_view listing_failed,
+                                      std::string_view load_failed) {
     std::vector<fs::path> entries;
     try {
         entries = list_sound_files(folder, SoundFileOrder::ByName);
@@ -265,7 +268,8 @@ std::vector<Sample> load_sound_folder(const fs::path& folder, Sample (*load)(con
     std::vector<Sample> samples;
     for (const fs::path& p : entries) {
         try {
-            samples.push_back(load(p));
+            std::optional<Sample> fresh = FreshSounds::process().take(p, to_rate);
+            samples.push_back(fresh ? std::move(*fresh) : load_sample(p, to_rate));
         } catch (const SoundFileError& e) {
             std::cout << load_failed << p.string() << ": " << e.reason() << std::endl;
         } catch (const std::exception& e) {

@@ -73,11 +73,14 @@ Sample load_sample_resampled(const std::filesystem::path& path, int to_rate);
 // The same at the file's own rate, without resampling: the micro-sound voice's load.
 Sample load_sample_as_is(const std::filesystem::path& path);
 
-// A voice's whole folder: every file list_sound_files finds, by name, read with
-// `load`. A folder that cannot be listed prints "<listing_failed><e>" and
-// gives nothing; a file that cannot be read prints "<load_failed><path>: <e>"
-// (the path once) and is passed over. Each line goes to standard output.
-std::vector<Sample> load_sound_folder(const std::filesystem::path& folder, Sample (*load)(const std::filesystem::path&),
-                                      std::string_view listing_failed, std::string_view load_failed);
+// A voice's whole folder: every file list_sound_files finds, by name, loaded
+// as load_sample_resampled(path, to_rate) does, or load_sample_as_is for a
+// `to_rate` of 0. A file this process has just written and still holds in
+// memory (FreshSounds) is taken from there instead of being read back. A
+// folder that cannot be listed prints "<listing_failed><e>" and gives nothing;
+// a file that cannot be read prints "<load_failed><path>: <e>" (the path once)
+// and is passed over. Each line goes to standard output.
+std::vector<Sample> load_sound_folder(const std::filesystem::path& folder, int to_rate, std::string_view listing_failed,
+                                      std::string_view load_failed);
 
 }  // namespace tovra
