@@ -30,7 +30,8 @@ public:
 
     // Stores the arguments as they are (no clamp, no snap) and loads every entry
     // of `folder` with a sound suffix (list_sound_files), in name order, each at
-    // its own rate. Never throws for a bad folder or file: a folder that cannot
+    // its own rate (files the start has just written come from memory:
+    // load_sound_folder). Never throws for a bad folder or file: a folder that cannot
     // be listed and each file that cannot be read print one line on standard
     // output; a missing folder (or a path that is no folder) leaves the voice
     // silently empty.

@@ -38,8 +38,8 @@ inline double fold_far(double offset, double len) noexcept {
 }
 inline double fold(double offset, double len) noexcept { return floor_mod_near(offset, len, fold_far); }
 
-// floor(p) as an integer. Read positions lie in the loop, so within a few
-// FRAME_LIMITs of 0, far inside the range of long long.
+// floor(p) as an integer. Read positions are finite and lie in the loop, so
+// within a few FRAME_LIMITs of 0, far inside the range of long long.
 inline long long floor_frame(double p) noexcept {
     const auto t = static_cast<long long>(p);  // toward zero
     return static_cast<double>(t) > p ? t - 1 : t;

@@ -35,7 +35,8 @@ public:
 
     // UI thread, audio off: drops every sample, resets the urn and stops the
     // voice, then loads every entry of the folder whose suffix is .wav, .aif,
-    // .aiff or .flac (any case), in name order, resampled to 44100 Hz. A missing
+    // .aiff or .flac (any case), in name order, resampled to 44100 Hz (files the
+    // start has just written come from memory: load_sound_folder). A missing
     // folder leaves the voice empty; a folder that cannot be listed, and each
     // entry that cannot be loaded, print one line on standard output.
     void refresh();

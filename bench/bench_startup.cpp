@@ -139,6 +139,12 @@ void BM_StartToFirstDrawnCanvas(benchmark::State& state) {
     const tovra::DataFolders folders = tovra::resolve_data_folders(false, std::nullopt, root);
     const tovra::BankGenerators banks = tovra::default_bank_generators();
     double regen = 0, engine = 0, window = 0, build = 0, repaint = 0, copy = 0, bare = 0;
+    try {
+        tovra::tk::Interp probe;  // Tk cannot start without a display: say so once
+    } catch (const std::exception& e) {
+        state.SkipWithError(("needs a display (run it under xvfb-run): " + std::string(e.what())).c_str());
+        return;
+    }
     for (auto _ : state) {
         std::ostringstream console;
         auto t = Clock::now();

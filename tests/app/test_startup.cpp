@@ -188,7 +188,9 @@ TEST_F(StartupTest, TwoRegenerationsAtOnceEndWithOneWholeBankAndItsIndex) {
     // The first start signals once it is generating, and gives the second up to
     // half a second to start generating too, as two launchers would.
     std::atomic<bool> first_generating{false}, second_generating{false};
-    BankGenerators first = quick_banks(quiet), second = quick_banks(quiet);
+    // Each start has its summary stream: the two run on threads of their own.
+    std::ostringstream first_summary, second_summary;
+    BankGenerators first = quick_banks(first_summary), second = quick_banks(second_summary);
     first.tonal = [&, tonal = first.tonal](std::uint32_t seed, const fs::path& folder, const ProgressFn& p) {
         first_generating = true;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
