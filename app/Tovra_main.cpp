@@ -8,13 +8,19 @@
 
 #include "app/data_folders.hpp"
 #include "app/startup.hpp"
+#include "audio/fresh_sounds.hpp"
 #include "ui/tk_window.hpp"
 
 int main() {
     try {
         const tovra::DataFolders folders = tovra::prepare_data_folders();
-        tovra::ensure_samples(folders, tovra::clock_seed(), tovra::default_bank_generators(), std::cout);
-        tovra::ui::App app(folders);
+        // The one-shot banks pass straight to the engine's voices as well:
+        // they need not read back the 400 files just written.
+        tovra::FreshSounds fresh;
+        tovra::ensure_samples(folders, tovra::clock_seed(), tovra::default_bank_generators(&fresh), std::cout);
+        tovra::EngineOptions options;
+        options.fresh_sounds = &fresh;
+        tovra::ui::App app(folders, nullptr, options);
         app.run();
         return 0;
     } catch (const std::exception& e) {

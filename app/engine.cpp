@@ -8,8 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/block_mix.hpp"
 #include "app/tonal_files.hpp"
 #include "audio/denormals.hpp"
+#include "audio/fresh_sounds.hpp"
 #include "audio/soft_clipper.hpp"
 #include "common/numeric.hpp"
 
@@ -41,15 +43,6 @@ std::unique_ptr<AudioOutput> output_or_unavailable(const OutputFactory& make_out
 
 long long clamp_int(long long v, long long lo, long long hi) noexcept { return std::max(lo, std::min(hi, v)); }
 
-// Adds one layer's sample into the mix, unless the sum would not be finite: a
-// player or voice whose output is NaN, infinite or so large that it overflows
-// the mix drops out of that sample, and every other layer is still heard. For
-// finite sums this is the plain float addition.
-inline float mix_add(float mix, float layer) noexcept {
-    const float sum = mix + layer;
-    return std::isfinite(sum) ? sum : mix;
-}
-
 }  // namespace
 
 std::array<double, RVB_COMB_COUNT> reverb_feedbacks_for_decay(double decay) noexcept {
@@ -62,8 +55,8 @@ std::array<double, RVB_COMB_COUNT> reverb_feedbacks_for_decay(double decay) noex
 
 // ---------------------------------------------------------------- lifecycle
 
-Engine::Engine(DataFolders folders)
-    : Engine(std::move(folders), OutputFactory([] { return std::make_unique<PortAudioOutput>(); })) {}
+Engine::Engine(DataFolders folders, EngineOptions options)
+    : Engine(std::move(folders), OutputFactory([] { return std::make_unique<PortAudioOutput>(); }), options) {}
 
 Engine::Engine(DataFolders folders, const OutputFactory& make_output, EngineOptions options)
     : Engine(std::move(folders), output_or_unavailable(make_output), options) {}
@@ -75,8 +68,9 @@ Engine::Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineO
       tmp_buf_(2 * MAX_BLOCK_FRAMES, 0.0f),
       bitcrusher_(SAMPLE_RATE, CHANNELS),
       noise_inject_(SAMPLE_RATE, CHANNELS, NOISE_DRIVE_MAX, NOISE_THRESH_MIN, NOISE_FC_MIN, NOISE_FC_MAX),
-      skip_(folders_.skip_folder, CHANNELS, SKIP_PROB_DEFAULT, SKIP_SPEED_DEFAULT, sound_budget_),
-      pulse_(folders_.micro_folder, SAMPLE_RATE, CHANNELS, 0.3, 0.3, 0.0, 0.0, 0.7, 8, sound_budget_),
+      skip_(folders_.skip_folder, CHANNELS, SKIP_PROB_DEFAULT, SKIP_SPEED_DEFAULT, sound_budget_, options.fresh_sounds),
+      pulse_(folders_.micro_folder, SAMPLE_RATE, CHANNELS, 0.3, 0.3, 0.0, 0.0, 0.7, 8, sound_budget_,
+             options.fresh_sounds),
       warmth_(SAMPLE_RATE, WARMTH_INGAIN_DB, WARMTH_OUTGAIN_DB, WARMTH_DRIVE, WARMTH_BLEND, CHANNELS),
       files_(std::make_shared<const std::vector<fs::path>>()),
       archetypes_(std::make_unique<nlohmann::ordered_json>(nlohmann::ordered_json::object())),
@@ -86,6 +80,9 @@ Engine::Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineO
       stream_wait_(options.stream_wait),
       stream_stall_(options.stream_stall),
       path_seeds_(make_rng(options.loader_seed, 0x9E3779B97F4A7C15ULL)) {
+    // The voices have taken what the start kept in memory for them; anything
+    // they did not take would only hold memory.
+    if (options.fresh_sounds != nullptr) options.fresh_sounds->clear();
     refresh_files();
     *archetypes_ = load_archetypes(folders_.sample_folder);
     if (options.start_loader) loader_ = std::thread([this] { loader_loop(); });
@@ -263,13 +260,13 @@ void Engine::render_pass(float* out, std::size_t frames) noexcept {
     clock_counter_.store(prev + len, kRelaxed);
     run_hooks(snap, due_divisions(prev, len, p));
 
-    std::fill_n(out, n, 0.0f);
+    BlockMix mix(out, n);
     const double speed = speed_.load(kRelaxed);
     const double tape = tape_amount_.load(kRelaxed);
     float* tmp = tmp_buf_.data();
     for (std::size_t i = 0; i < snap.size(); ++i) {
         snap[i].render(tmp, frames, speed, tape, audio_rng_);
-        for (std::size_t k = 0; k < n; ++k) out[k] = mix_add(out[k], tmp[k]);
+        mix.add(tmp);
     }
 
     // The skip layer reuses the scratch block; below the audible level the
@@ -280,10 +277,9 @@ void Engine::render_pass(float* out, std::size_t frames) noexcept {
         skip_.render_add(tmp, frames);
         if (skip_amp != 1.0) {
             const auto g = static_cast<float>(skip_amp);
-            for (std::size_t k = 0; k < n; ++k) out[k] = mix_add(out[k], tmp[k] * g);
-        } else {
-            for (std::size_t k = 0; k < n; ++k) out[k] = mix_add(out[k], tmp[k]);
+            for (std::size_t k = 0; k < n; ++k) tmp[k] *= g;
         }
+        mix.add(tmp);
     }
     pulse_.render_add(out, frames);
 

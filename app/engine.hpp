@@ -110,6 +110,10 @@ struct EngineOptions {
     std::chrono::milliseconds stream_wait{500};
     // How long a paced stream may ask for no block before it counts as lost.
     std::chrono::milliseconds stream_stall{2000};
+    // The one-shot banks the start has just written, held in memory: the
+    // voices take them instead of reading the files back, and the engine
+    // empties it once they have. nullptr: the voices read their folders.
+    FreshSounds* fresh_sounds = nullptr;
 };
 
 // Makes the engine's audio output. An AudioError it throws does not stop the
@@ -138,7 +142,7 @@ public:
     // A stopped engine with no players and no stream, on PortAudio. Loads the
     // CD-skip and micro-sound folders, lists the tonal folder, reads the
     // archetype map and starts the loader thread.
-    explicit Engine(DataFolders folders);
+    explicit Engine(DataFolders folders, EngineOptions options = {});
     // The same on the output `make_output` builds. Output is only needed at a
     // start, so an output that cannot be set up (an AudioError) is reported in
     // one line, "[audio] errore: <e>", and the engine is built without it: it

@@ -7,10 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <functional>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <utility>
+
 
 namespace fs = std::filesystem;
 
@@ -123,6 +128,50 @@ void run_bank(const BankRun& run, const BankFn& generate, std::uint32_t seed, co
     }
 }
 
+// A bank made on a thread of its own while the start goes on, its console
+// lines held until finish() prints them. Where no thread can be started, the
+// bank is made by finish() itself.
+class SideBank {
+public:
+    explicit SideBank(std::function<void(std::ostream&)> make) : make_(std::move(make)) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // made at finish(), in turn
+        }
+    }
+    ~SideBank() {
+        if (thread_.joinable()) thread_.join();
+    }
+    SideBank(const SideBank&) = delete;
+    SideBank& operator=(const SideBank&) = delete;
+
+    // Waits for the bank (or makes it now) and prints its lines on `out`.
+    void finish(std::ostream& out) {
+        if (thread_.joinable()) {
+            thread_.join();
+        } else {
+            run();
+        }
+        if (error_) std::rethrow_exception(error_);
+        out << lines_.str() << std::flush;
+    }
+
+private:
+    void run() noexcept {
+        try {
+            make_(lines_);
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+    }
+
+    std::function<void(std::ostream&)> make_;
+    std::ostringstream lines_;
+    std::exception_ptr error_;
+    std::thread thread_;
+};
+
 }  // namespace
 
 void wipe_previous_banks(const DataFolders& folders) {
@@ -152,16 +201,26 @@ void ensure_samples(const DataFolders& folders, std::uint32_t seed, const BankGe
     fs::create_directories(folders.micro_folder);
     wipe_previous_banks(folders);
 
+    // The CD-skip and micro-sound banks are made on threads of their own while
+    // the tonal bank renders; each writes only its own folder. Their console
+    // lines are held and printed after the tonal bank's, so the console reads
+    // as if the three had been made one after the other.
     const BankSeeds seeds = bank_seeds(seed);
+    SideBank skip([&](std::ostream& lines) {
+        run_bank({"[setup] genero 200 skip CD in ", "[setup] skip ", "[setup] errore cd_skip: ",
+                  "[setup] ERRORE: tovra_cd_skip non trovato"},
+                 banks.skip, seeds.skip, folders.skip_folder, lines);
+    });
+    SideBank micro([&](std::ostream& lines) {
+        run_bank({"[setup] genero 200 micro-suoni in ", "[setup] micro ", "[setup] errore micro: ",
+                  "[setup] ERRORE: tovra_micro non trovato"},
+                 banks.micro, seeds.micro, folders.micro_folder, lines);
+    });
     run_bank({"[setup] genero 200 sample procedurali in ", "[setup] polybuffer ", "[setup] errore polybuffer: ",
               "[setup] ERRORE: tovra_polybuffer non trovato"},
              banks.tonal, seeds.tonal, folders.sample_folder, out);
-    run_bank({"[setup] genero 200 skip CD in ", "[setup] skip ", "[setup] errore cd_skip: ",
-              "[setup] ERRORE: tovra_cd_skip non trovato"},
-             banks.skip, seeds.skip, folders.skip_folder, out);
-    run_bank({"[setup] genero 200 micro-suoni in ", "[setup] micro ", "[setup] errore micro: ",
-              "[setup] ERRORE: tovra_micro non trovato"},
-             banks.micro, seeds.micro, folders.micro_folder, out);
+    skip.finish(out);
+    micro.finish(out);
 }
 
 }  // namespace tovra

@@ -14,6 +14,8 @@
 
 namespace tovra {
 
+class FreshSounds;
+
 // Called after each bank file is written: file number (from 1) and bank total.
 using ProgressFn = std::function<void(int, int)>;
 // Writes one bank into a folder from a 32-bit seed. An empty function stands
@@ -28,8 +30,10 @@ struct BankGenerators {
 };
 
 // The program's own three generators: the tonal bank, the CD-skip bank and the
-// micro-sound bank, each with its default count and duration.
-BankGenerators default_bank_generators();
+// micro-sound bank, each with its default count and duration. The one-shot
+// banks also keep every file they write in `keep` (when given), as reading it
+// back would give it, for the engine's voices (EngineOptions::fresh_sounds).
+BankGenerators default_bank_generators(FreshSounds* keep = nullptr);
 
 struct BankSeeds {
     std::uint32_t tonal, skip, micro;
@@ -53,9 +57,12 @@ void wipe_previous_banks(const DataFolders& folders);
 bool is_leftover_temp_name(std::string_view name);
 
 // Creates the three sample folders (throws if one cannot be made), wipes the
-// previous banks and runs the three generators in order, printing the
-// announcements, progress lines and one line per failing bank on `out`. A bank
-// that fails never stops the others. The whole regeneration holds an exclusive
+// previous banks and runs the three generators, printing the announcements,
+// progress lines and one line per failing bank on `out`, in the order tonal,
+// CD-skip, micro-sound. The CD-skip and micro-sound generators run on threads
+// of their own while the tonal one runs (each writes only its own folder);
+// their lines are held and printed after the tonal bank's. A bank that fails
+// never stops the others. The whole regeneration holds an exclusive
 // lock on the data folder (script_dir): a second start in the same folder
 // prints "[setup] attendo: ..." and waits for the first to finish, so the
 // folder always ends with one whole bank of one seed.

@@ -9,7 +9,8 @@ namespace fs = std::filesystem;
 namespace tovra {
 
 MicroSampler::MicroSampler(fs::path folder, int samplerate, int channels, double prob, double change_prob,
-                           double change_var, double div_change_prob, double amp, int div, SoundBudget& budget)
+                           double change_var, double div_change_prob, double amp, int div, SoundBudget& budget,
+                           FreshSounds* fresh)
     : sr_(samplerate),
       channels_(channels),
       prob_(prob),
@@ -18,16 +19,16 @@ MicroSampler::MicroSampler(fs::path folder, int samplerate, int channels, double
       div_change_prob_(div_change_prob),
       amp_(amp),
       div_(div) {
-    load_folder(folder, budget);
+    load_folder(folder, budget, fresh);
 }
 
-void MicroSampler::load_folder(const fs::path& folder, SoundBudget& budget) {
+void MicroSampler::load_folder(const fs::path& folder, SoundBudget& budget, FreshSounds* fresh) {
     // A missing folder, or a path that is no folder, leaves the voice silently empty.
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return;
 
-    samples_ = load_sound_folder(folder, &load_sample_as_is, "[micro] errore listing folder: ",
-                                 "[micro] errore caricamento ", budget);
+    samples_ = load_sound_folder(folder, 0, "[micro] errore listing folder: ", "[micro] errore caricamento ", budget,
+                                 fresh);
 }
 
 int MicroSampler::snap_div(long long v) noexcept { return nearest_of(v, DIVISIONS); }

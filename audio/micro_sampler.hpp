@@ -18,6 +18,7 @@
 
 #include "audio/audio_config.hpp"
 #include "audio/sample.hpp"
+#include "audio/fresh_sounds.hpp"
 #include "audio/sound_budget.hpp"
 #include "common/numeric.hpp"
 #include "common/rng.hpp"
@@ -31,14 +32,15 @@ public:
 
     // Stores the arguments as they are (no clamp, no snap) and loads every entry
     // of `folder` with a sound suffix (list_sound_files), in name order, each at
-    // its own rate. Never throws for a bad folder or file: a folder that cannot
+    // its own rate (the files `fresh` holds are taken from memory:
+    // load_sound_folder). Never throws for a bad folder or file: a folder that cannot
     // be listed and each file that cannot be read print one line on standard
     // output; a missing folder (or a path that is no folder) leaves the voice
     // silently empty. Its samples are counted against `budget` (which must
     // outlive the voice); a file that does not fit gets the same line.
     MicroSampler(std::filesystem::path folder, int samplerate, int channels = CHANNELS, double prob = 0.3,
                  double change_prob = 0.3, double change_var = 0.0, double div_change_prob = 0.0, double amp = 0.7,
-                 int div = 8, SoundBudget& budget = SoundBudget::process());
+                 int div = 8, SoundBudget& budget = SoundBudget::process(), FreshSounds* fresh = nullptr);
 
     // UI thread. Each keeps its value in 0..1; a NaN stores 1.
     void set_prob(double p) noexcept { store(prob_, p); }
@@ -81,7 +83,7 @@ private:
     static void store(std::atomic<double>& field, double v) noexcept {
         field.store(clamp_hi_first(v, 0.0, 1.0), std::memory_order_relaxed);
     }
-    void load_folder(const std::filesystem::path& folder, SoundBudget& budget);
+    void load_folder(const std::filesystem::path& folder, SoundBudget& budget, FreshSounds* fresh);
 
     int sr_;        // kept for the record: the voice never resamples
     int channels_;  // kept for the record: the voice always holds two channels

@@ -29,16 +29,25 @@ constexpr unsigned chain_mask() {
 }
 
 // Floored modulo of a read offset into a region of `len` frames; an offset
-// that overflowed to infinity folds to the region's start.
-inline double fold(double offset, double len) noexcept {
+// that overflowed to infinity folds to the region's start. Within a loop
+// length of the region (every frame of a block at ordinary speeds) the fold is
+// one comparison and at most one addition, with floor_mod's exact result.
+inline double fold_far(double offset, double len) noexcept {
     const double r = floor_mod(offset, len);
     return std::isfinite(r) ? r : 0.0;
 }
+inline double fold(double offset, double len) noexcept { return floor_mod_near(offset, len, fold_far); }
 
-// A frame index from a whole-numbered double, clamped to the Sample.
-inline std::size_t frame_index(double f, double last) noexcept {
-    if (!(f > 0.0)) return 0;
-    return static_cast<std::size_t>(f < last ? f : last);
+// floor(p) as an integer. Read positions are finite and lie in the loop, so
+// within a few FRAME_LIMITs of 0, far inside the range of long long.
+inline long long floor_frame(double p) noexcept {
+    const auto t = static_cast<long long>(p);  // toward zero
+    return static_cast<double>(t) > p ? t - 1 : t;
+}
+
+// A frame index clamped to the Sample's frames 0..last.
+inline std::size_t frame_index(long long f, long long last) noexcept {
+    return static_cast<std::size_t>(f <= 0 ? 0 : (f < last ? f : last));
 }
 
 inline long long clamp_frames(long long v) noexcept {
@@ -252,33 +261,26 @@ void Player::render(float* buf, std::size_t frames, double speed, double tape_am
 
         // The read region is [li + xf, lo); the loop's first xf frames are heard
         // only through the seam crossfade over its last xf frames.
-        const double base = static_cast<double>(li + xf);
+        const long long head = li + xf;
+        const double base = static_cast<double>(head);
         const double region = static_cast<double>(eff_len);
-        const double lo_d = static_cast<double>(lo);
         const double seam = static_cast<double>(lo - xf);
         const double xf_d = static_cast<double>(xf);
         const double li_d = static_cast<double>(li);
-        const double last = static_cast<double>(len - 1);
+        const long long last = len - 1;
         if (!std::isfinite(pos)) pos = base;
         const double start = pos - base;
 
         const float* s = sample.data();
-        const float amp = static_cast<float>(tape.amp_factor);
-        const bool apply_amp = tape.amp_factor != 1.0;
-        const double gain = gain_.load(kRelaxed);
-        const float g = static_cast<float>(gain);
-        const bool apply_gain = gain != 1.0;
-        const float pl = static_cast<float>(pan_l_.load(kRelaxed));
-        const float pr = static_cast<float>(pan_r_.load(kRelaxed));
         constexpr float half_pi = static_cast<float>(std::numbers::pi / 2.0);
 
         for (std::size_t i = 0; i < frames; ++i) {
             const double p = base + fold(start + static_cast<double>(i) * eff_speed, region);
-            const double fd = std::floor(p);
-            const double nd = fd + 1.0 >= lo_d ? base : fd + 1.0;  // the neighbour wraps to the region
-            const float frac = static_cast<float>(p - fd);
-            const std::size_t f = frame_index(fd, last);
-            const std::size_t n = frame_index(nd, last);
+            const long long fi = floor_frame(p);
+            const long long ni = fi + 1 >= lo ? head : fi + 1;  // the neighbour wraps to the region
+            const float frac = static_cast<float>(p - static_cast<double>(fi));
+            const std::size_t f = frame_index(fi, last);
+            const std::size_t n = frame_index(ni, last);
             float l = s[2 * f] * (1.0f - frac) + s[2 * n] * frac;
             float r = s[2 * f + 1] * (1.0f - frac) + s[2 * n + 1] * frac;
 
@@ -286,10 +288,10 @@ void Player::render(float* buf, std::size_t frames, double speed, double tape_am
                 // Equal-power crossfade of the loop's tail into its head.
                 const double k = p - seam;
                 const double sp = li_d + k;
-                const double fs = std::floor(sp);
-                const float frac2 = static_cast<float>(sp - fs);
+                const long long fs = floor_frame(sp);
+                const float frac2 = static_cast<float>(sp - static_cast<double>(fs));
                 const std::size_t f2 = frame_index(fs, last);
-                const std::size_t n2 = frame_index(fs + 1.0, last);
+                const std::size_t n2 = frame_index(fs + 1, last);
                 const float l2 = s[2 * f2] * (1.0f - frac2) + s[2 * n2] * frac2;
                 const float r2 = s[2 * f2 + 1] * (1.0f - frac2) + s[2 * n2 + 1] * frac2;
                 const float ramp = static_cast<float>(k / xf_d);
@@ -298,16 +300,21 @@ void Player::render(float* buf, std::size_t frames, double speed, double tape_am
                 l = l * wo + l2 * wn;
                 r = r * wo + r2 * wn;
             }
-            if (apply_amp) {
-                l *= amp;
-                r *= amp;
-            }
-            if (apply_gain) {
-                l *= g;
-                r *= g;
-            }
-            buf[2 * i] = l * pl;
-            buf[2 * i + 1] = r * pr;
+            buf[2 * i] = l;
+            buf[2 * i + 1] = r;
+        }
+
+        // Tape amplitude, gain and pan, multiplied into each sample in that
+        // order, over the whole block at once. A factor that is not applied is
+        // 1.0f, and x * 1.0f is x itself for every value a block can hold.
+        const double gain = gain_.load(kRelaxed);
+        const float amp = tape.amp_factor != 1.0 ? static_cast<float>(tape.amp_factor) : 1.0f;
+        const float g = gain != 1.0 ? static_cast<float>(gain) : 1.0f;
+        const auto pl = static_cast<float>(pan_l_.load(kRelaxed));
+        const auto pr = static_cast<float>(pan_r_.load(kRelaxed));
+        for (std::size_t i = 0; i < frames; ++i) {
+            buf[2 * i] = buf[2 * i] * amp * g * pl;
+            buf[2 * i + 1] = buf[2 * i + 1] * amp * g * pr;
         }
         position_.store(base + fold(start + static_cast<double>(frames) * eff_speed, region), kRelaxed);
     }

@@ -10,12 +10,15 @@ namespace fs = std::filesystem;
 
 namespace tovra {
 
-SkipSampler::SkipSampler(fs::path folder, int channels, double prob, double speed, SoundBudget& budget)
+SkipSampler::SkipSampler(fs::path folder, int channels, double prob, double speed, SoundBudget& budget,
+                         FreshSounds* fresh)
     : folder_(std::move(folder)), channels_(channels), prob_(prob), speed_(speed), budget_(&budget) {
-    refresh();
+    load(fresh);
 }
 
-void SkipSampler::refresh() {
+void SkipSampler::refresh() { load(nullptr); }
+
+void SkipSampler::load(FreshSounds* fresh) {
     samples_ = {};
     urn_ = Urn();
     cur_ = nullptr;
@@ -23,9 +26,8 @@ void SkipSampler::refresh() {
 
     // A folder that cannot be listed leaves the voice silent rather than
     // stopping the engine from starting.
-    samples_ = load_sound_folder(
-        folder_, [](const fs::path& p, SoundBudget* b) { return load_sample_resampled(p, SAMPLE_RATE, b); },
-        "[skip] errore listing folder: ", "[skip] errore caricando ", *budget_);
+    samples_ = load_sound_folder(folder_, SAMPLE_RATE, "[skip] errore listing folder: ", "[skip] errore caricando ",
+                                 *budget_, fresh);
     // Room for a full bag, so that refills on the audio thread never allocate.
     urn_ = Urn(samples_.size());
 }

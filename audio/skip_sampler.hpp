@@ -15,6 +15,7 @@
 
 #include "audio/audio_config.hpp"
 #include "audio/sample.hpp"
+#include "audio/fresh_sounds.hpp"
 #include "audio/sound_budget.hpp"
 #include "audio/urn.hpp"
 #include "common/numeric.hpp"
@@ -24,10 +25,12 @@ namespace tovra {
 
 class SkipSampler {
 public:
-    // Stores the arguments as they are and loads the folder (refresh()). Its
+    // Stores the arguments as they are and loads the folder as refresh() does,
+    // taking the files that `fresh` holds from memory (load_sound_folder). Its
     // samples are counted against `budget`, which must outlive the voice.
     explicit SkipSampler(std::filesystem::path folder, int channels = CHANNELS, double prob = SKIP_PROB_DEFAULT,
-                         double speed = SKIP_SPEED_DEFAULT, SoundBudget& budget = SoundBudget::process());
+                         double speed = SKIP_SPEED_DEFAULT, SoundBudget& budget = SoundBudget::process(),
+                         FreshSounds* fresh = nullptr);
 
     // UI thread. prob is kept in 0..1, speed in 0.1..4; a NaN stores the upper bound.
     void set_prob(double p) noexcept { prob_.store(clamp_hi_first(p, 0.0, 1.0), std::memory_order_relaxed); }
@@ -68,6 +71,8 @@ private:
     int channels_;
     std::atomic<double> prob_;
     std::atomic<double> speed_;
+    void load(FreshSounds* fresh);
+
     SoundBudget* budget_;
     std::vector<Sample> samples_;
     Urn urn_;

@@ -13,7 +13,10 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
+
+#include "audio/fresh_sounds.hpp"
 
 namespace fs = std::filesystem;
 
@@ -274,8 +277,8 @@ Sample load_sample_resampled(const fs::path& path, int to_rate, SoundBudget* bud
 
 Sample load_sample_as_is(const fs::path& path, SoundBudget* budget) { return load_sample(path, 0, budget); }
 
-std::vector<Sample> load_sound_folder(const fs::path& folder, SampleLoader load, std::string_view listing_failed,
-                                      std::string_view load_failed, SoundBudget& budget) {
+std::vector<Sample> load_sound_folder(const fs::path& folder, int to_rate, std::string_view listing_failed,
+                                      std::string_view load_failed, SoundBudget& budget, FreshSounds* fresh) {
     std::vector<fs::path> entries;
     try {
         entries = list_sound_files(folder, SoundFileOrder::ByName);
@@ -286,7 +289,13 @@ std::vector<Sample> load_sound_folder(const fs::path& folder, SampleLoader load,
     std::vector<Sample> samples;
     for (const fs::path& p : entries) {
         try {
-            samples.push_back(load(p, &budget));
+            std::optional<Sample> kept = fresh != nullptr ? fresh->take(p, to_rate) : std::nullopt;
+            if (kept) {
+                admit(*kept, budget);
+                samples.push_back(std::move(*kept));
+            } else {
+                samples.push_back(load_sample(p, to_rate, &budget));
+            }
         } catch (const SoundFileError& e) {
             std::cout << load_failed << p.string() << ": " << e.reason() << std::endl;
         } catch (const std::exception& e) {

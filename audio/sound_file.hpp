@@ -14,6 +14,8 @@
 
 namespace tovra {
 
+class FreshSounds;
+
 // The longest Sample accepted, after resampling: ten minutes at SAMPLE_RATE.
 // A larger file is refused from its header, before anything is allocated for it.
 inline constexpr std::size_t MAX_SAMPLE_FRAMES = 10u * 60u * static_cast<std::size_t>(SAMPLE_RATE);
@@ -78,15 +80,16 @@ Sample load_sample_resampled(const std::filesystem::path& path, int to_rate, Sou
 // The same at the file's own rate, without resampling: the micro-sound voice's load.
 Sample load_sample_as_is(const std::filesystem::path& path, SoundBudget* budget = nullptr);
 
-using SampleLoader = Sample (*)(const std::filesystem::path&, SoundBudget*);
-
-// A voice's whole folder: every file list_sound_files finds, by name, read with
-// `load` and counted against `budget`. A folder that cannot be listed prints
-// "<listing_failed><e>" and gives nothing; a file that cannot be read, or does
-// not fit the budget, prints "<load_failed><path>: <e>" (the path once) and is
-// passed over. Each line goes to standard output.
-std::vector<Sample> load_sound_folder(const std::filesystem::path& folder, SampleLoader load,
-                                      std::string_view listing_failed, std::string_view load_failed,
-                                      SoundBudget& budget);
+// A voice's whole folder: every file list_sound_files finds, by name, loaded
+// as load_sample_resampled(path, to_rate) does, or load_sample_as_is for a
+// `to_rate` of 0, counted against `budget`. A file that `fresh` still holds in
+// memory, just as it was written, is taken from there instead of being read
+// back. A folder that cannot be listed prints "<listing_failed><e>" and gives
+// nothing; a file that cannot be read, or does not fit the budget, prints
+// "<load_failed><path>: <e>" (the path once) and is passed over. Each line goes
+// to standard output.
+std::vector<Sample> load_sound_folder(const std::filesystem::path& folder, int to_rate, std::string_view listing_failed,
+                                      std::string_view load_failed, SoundBudget& budget,
+                                      FreshSounds* fresh = nullptr);
 
 }  // namespace tovra

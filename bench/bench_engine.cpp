@@ -59,13 +59,10 @@ const DataFolders& folders() {
     return dirs.folders();
 }
 
-void BM_EngineBlock(benchmark::State& state) {
-    const auto players = static_cast<int>(state.range(0));
-    EngineOptions options;
-    options.audio_seed = 1;
-    options.loader_seed = 2;
-    options.start_loader = false;  // no file changes in the middle of the measurement
-    Engine engine(folders(), std::make_unique<bench::NoOutput>(), options);
+// The patch every engine benchmark renders: `players` players over the eight
+// tonal files, on the five divisions in turn, each with all seven effects, tape
+// wear, the bit crusher, the noise injector and a busy micro voice.
+void build_patch(Engine& engine, int players) {
     Rng ui(3);
     unsigned all_seven = 0;
     for (FxKind k : FX_APPLY_ORDER) all_seven |= fx_bit(k);
@@ -82,6 +79,19 @@ void BM_EngineBlock(benchmark::State& state) {
     engine.set_bit_amount(0.3);
     engine.set_noise_amount(0.3);
     engine.set_pulse_prob(0.8);
+}
+
+EngineOptions quiet_options() {
+    EngineOptions options;
+    options.audio_seed = 1;
+    options.loader_seed = 2;
+    options.start_loader = false;  // no file changes in the middle of the measurement
+    return options;
+}
+
+void BM_EngineBlock(benchmark::State& state) {
+    Engine engine(folders(), std::make_unique<bench::NoOutput>(), quiet_options());
+    build_patch(engine, static_cast<int>(state.range(0)));
     if (!engine.start()) {
         state.SkipWithError("no tonal files");
         return;
@@ -102,5 +112,30 @@ void BM_EngineBlock(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EngineBlock)->Arg(1)->Arg(8)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+// The same patch for exactly kCountedBlocks blocks from the start, for an
+// instruction count that two builds can be compared by: run
+//   valgrind --tool=callgrind --toggle-collect='tovra::Engine::process_block*'
+//   bench_engine --benchmark_filter=BM_EngineBlockCounted/64
+// as one command and divide the instructions counted by kCountedBlocks.
+constexpr int kCountedBlocks = 400;
+
+void BM_EngineBlockCounted(benchmark::State& state) {
+    Engine engine(folders(), std::make_unique<bench::NoOutput>(), quiet_options());
+    build_patch(engine, static_cast<int>(state.range(0)));
+    if (!engine.start()) {
+        state.SkipWithError("no tonal files");
+        return;
+    }
+    std::vector<float> out(2 * BLOCK_SIZE);
+    for (auto _ : state) {
+        engine.process_block(out.data(), BLOCK_SIZE);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    engine.stop();
+}
+
+BENCHMARK(BM_EngineBlockCounted)->Arg(64)->Arg(128)->Iterations(kCountedBlocks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

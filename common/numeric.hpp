@@ -54,6 +54,25 @@ inline double floor_mod(double a, double b) {
     return r;
 }
 
+// floor_mod(a, b) for a positive b, without fmod when a lies within one period
+// of [0, b). Every branch gives exactly floor_mod's double:
+// - 0 <= a < b: fmod returns a itself (a -0.0 stays -0.0).
+// - b <= a < 2b: fmod is exact, and so is a - b (Sterbenz: b <= a <= 2b), so
+//   both are the real a - b.
+// - -b < a < 0: fmod returns a, which floor_mod then moves by the one rounded
+//   addition a + b that is done here.
+// Anything else (further out, -b itself, NaN, infinities) goes to `far`,
+// floor_mod itself unless the caller wants more done on that rare path.
+inline double floor_mod_near(double a, double b, double (*far)(double, double) = floor_mod) {
+    if (a >= 0.0) {
+        if (a < b) return a;
+        if (a < b + b) return a - b;
+    } else if (a > -b) {
+        return a + b;
+    }
+    return far(a, b);
+}
+
 // Round to nearest, a value exactly halfway going to the even integer.
 inline double round_half_even(double v) noexcept { return std::nearbyint(v); }
 

@@ -24,7 +24,7 @@ void limit_to_screen(tk::Interp& in) {
 }
 
 std::unique_ptr<Engine> make_engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineOptions options) {
-    if (!output) return std::make_unique<Engine>(std::move(folders));
+    if (!output) return std::make_unique<Engine>(std::move(folders), options);
     return std::make_unique<Engine>(std::move(folders), std::move(output), options);
 }
 }  // namespace

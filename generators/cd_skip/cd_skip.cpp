@@ -181,7 +181,8 @@ double pick_freq(DrawSource& rng, int oct_min, int oct_max) {
 }
 
 gen::BankSummary generate(std::int64_t seed_offset, const std::filesystem::path& output_dir,
-                          const gen::BankProgress& progress_cb, long long count, double duration) {
+                          const gen::BankProgress& progress_cb, long long count, double duration,
+                          const gen::BankFileWritten& written) {
     // One file buffer for the whole bank: a file is mostly silence, and a fresh
     // 26460-sample array per file costs more in page faults than the event does.
     std::vector<double> file;
@@ -189,7 +190,8 @@ gen::BankSummary generate(std::int64_t seed_offset, const std::filesystem::path&
                               [&file](DrawSource& rng, std::size_t n, int sr) {
                                   detail::render_skip(rng, n, sr, file);
                                   return std::span<const double>(file);
-                              });
+                              },
+                              written);
 }
 
 int run_cli(std::span<const char* const> args, std::ostream& out, std::ostream& err) {

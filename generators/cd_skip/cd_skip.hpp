@@ -76,7 +76,7 @@ double pick_freq(gen::DrawSource& rng, int oct_min = 0, int oct_max = 2);
 // generate, with MIN_FILE_SAMPLES of this bank.
 gen::BankSummary generate(std::int64_t seed_offset, const std::filesystem::path& output_dir,
                           const gen::BankProgress& progress_cb = {}, long long count = COUNT,
-                          double duration = DURATION);
+                          double duration = DURATION, const gen::BankFileWritten& written = {});
 
 // The command line of tovra_cd_skip; returns the exit status.
 int run_cli(std::span<const char* const> args, std::ostream& out, std::ostream& err);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "generators/common/lcg.hpp"
 #include "generators/common/wav_writer.hpp"
@@ -22,6 +23,13 @@ namespace tovra::gen {
 
 // Called after each file is written with its number (from 1) and the total.
 using BankProgress = std::function<void(long long file, long long total)>;
+
+// Called after each file is written, before its progress report, with the
+// file's path, its rate and its samples as reading the file back gives them
+// (pcm16_read_back); the span lives only for the call. What it throws ends the
+// bank like a failed write.
+using BankFileWritten =
+    std::function<void(const std::filesystem::path& path, int sample_rate, std::span<const float> read_back)>;
 
 // What `generate` returns: the count asked for, the seconds spent writing the
 // bank (steady clock) and the bank seed reduced to 32 bits.
@@ -67,17 +75,25 @@ void ensure_output_folder(const std::filesystem::path& output_dir);
 // Fails fast: the first error ends the call and the files written so far stay.
 // A count of 0 or less writes nothing. The duration is checked before anything
 // is touched (std::invalid_argument).
+// `written`, when given, sees each file's samples as a read of it would give them.
 template <class Synth>
 BankSummary generate_bank(const OneShotBank& bank, std::int64_t seed_offset, const std::filesystem::path& output_dir,
-                          const BankProgress& progress_cb, long long count, double duration, Synth&& synth) {
+                          const BankProgress& progress_cb, long long count, double duration, Synth&& synth,
+                          const BankFileWritten& written = {}) {
     const std::size_t n = file_sample_count(bank, duration);
     detail::ensure_output_folder(output_dir);
     const std::uint32_t seed = mask_seed(seed_offset);
     const auto start = std::chrono::steady_clock::now();
+    std::vector<float> read_back;
     for (long long i = 1; i <= count; ++i) {
         Lcg rng = make_rng(file_seed(i, seed));
         const auto samples = synth(rng, n, bank.sample_rate);
-        write_wav(output_dir / bank_file_name(bank, i), std::span(samples), bank.sample_rate);
+        const std::filesystem::path path = output_dir / bank_file_name(bank, i);
+        write_wav(path, std::span(samples), bank.sample_rate);
+        if (written) {
+            pcm16_read_back(std::span(samples), read_back);
+            written(path, bank.sample_rate, read_back);
+        }
         detail::notify_progress(progress_cb, i, count);
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

@@ -81,7 +81,25 @@ void write_mono(const std::filesystem::path& path, std::span<const T> samples, i
     file.commit();
 }
 
+template <class T>
+void read_back_all(std::span<const T> samples, std::vector<float>& out) {
+    out.resize(samples.size());
+    for (std::size_t k = 0; k < samples.size(); ++k) out[k] = pcm16_read_back(static_cast<float>(samples[k]));
+}
+
 }  // namespace
+
+float pcm16_read_back(float v) noexcept {
+    const float x = to_safe_sample(v) * 32767.0f;
+    // Adding and taking away 1.5 * 2^23 leaves the nearest integer, ties to
+    // even, for every |x| < 2^22 (the default rounding mode, as lrintf uses).
+    const float q = (x + 12582912.0f) - 12582912.0f;
+    return static_cast<float>(static_cast<int>(q)) * (1.0f / 32768.0f);
+}
+
+void pcm16_read_back(std::span<const float> samples, std::vector<float>& out) { read_back_all(samples, out); }
+
+void pcm16_read_back(std::span<const double> samples, std::vector<float>& out) { read_back_all(samples, out); }
 
 void write_wav(const std::filesystem::path& path, std::span<const float> samples, int sample_rate) {
     write_mono(path, samples, sample_rate);

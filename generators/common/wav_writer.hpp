@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <span>
+#include <vector>
 
 namespace tovra::gen {
 
@@ -15,5 +16,16 @@ namespace tovra::gen {
 // keeps what it held, and a std::runtime_error carries the reason.
 void write_wav(const std::filesystem::path& path, std::span<const float> samples, int sample_rate);
 void write_wav(const std::filesystem::path& path, std::span<const double> samples, int sample_rate);
+
+// What reading back one sample that write_wav stored gives through libsndfile
+// as a normalised float: the value rounded to float and clamped as write_wav
+// does, quantised to 16 bits as libsndfile's float-to-PCM16 conversion does
+// (v * 32767 in float, rounded to nearest with ties to even) and read back as
+// libsndfile's PCM16-to-float conversion does (q / 32768, exact). Checked bit
+// for bit against libsndfile 1.2 for every float in [-1, 1].
+float pcm16_read_back(float v) noexcept;
+// The whole of one file's samples read back so, into `out` (resized to match).
+void pcm16_read_back(std::span<const float> samples, std::vector<float>& out);
+void pcm16_read_back(std::span<const double> samples, std::vector<float>& out);
 
 }  // namespace tovra::gen

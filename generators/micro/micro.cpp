@@ -28,8 +28,9 @@ std::vector<float> gen_micro(gen::DrawSource& rng, std::size_t n, int sr) {
 }
 
 gen::BankSummary generate(std::int64_t seed_offset, const std::filesystem::path& output_dir,
-                          const gen::BankProgress& progress_cb, long long count, double duration) {
-    return gen::generate_bank(BANK, seed_offset, output_dir, progress_cb, count, duration, gen_micro);
+                          const gen::BankProgress& progress_cb, long long count, double duration,
+                          const gen::BankFileWritten& written) {
+    return gen::generate_bank(BANK, seed_offset, output_dir, progress_cb, count, duration, gen_micro, written);
 }
 
 int run_cli(std::span<const char* const> args, std::ostream& out, std::ostream& err) {

@@ -42,11 +42,12 @@ std::vector<float> gen_micro(gen::DrawSource& rng, std::size_t n, int sr);
 // Writes "1mc.wav" .. "{count}mc.wav" into output_dir (created if missing), each
 // from its own generator seeded by the file number and the bank seed's low 32
 // bits. Calls progress_cb(i, count) after file i (whatever it throws is
-// ignored). Throws std::invalid_argument for a duration that is not finite or
+// ignored), and before it `written` with the file's samples as a read of it
+// gives them. Throws std::invalid_argument for a duration that is not finite or
 // shorter than MIN_FILE_SAMPLES; any failure to create or write ends the call.
 gen::BankSummary generate(std::int64_t seed_offset, const std::filesystem::path& output_dir,
                           const gen::BankProgress& progress_cb = {}, long long count = COUNT,
-                          double duration = DURATION);
+                          double duration = DURATION, const gen::BankFileWritten& written = {});
 
 // The command line of tovra_micro; returns the exit status.
 int run_cli(std::span<const char* const> args, std::ostream& out, std::ostream& err);

@@ -6,16 +6,23 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "audio/fresh_sounds.hpp"
+#include "audio/micro_sampler.hpp"
+#include "audio/skip_sampler.hpp"
+#include "audio/sound_file.hpp"
 #include "generators/cd_skip/cd_skip.hpp"
 #include "generators/common/replacing_file.hpp"
+#include "generators/common/wav_writer.hpp"
 #include "generators/micro/micro.hpp"
 #include "generators/polybuffer/bank.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -34,10 +41,11 @@ protected:
     }
 
     // A bank that writes `count` files named "{i}<suffix>" and reports progress,
-    // failing at file `fail_at` (0: never).
-    static BankFn fake_bank(std::string suffix, int count, int fail_at, std::vector<std::uint32_t>* seeds) {
+    // failing at file `fail_at` (0: never). The banks run at the same time, so
+    // each notes its seed in a place of its own.
+    static BankFn fake_bank(std::string suffix, int count, int fail_at, std::uint32_t* seed_seen) {
         return [=](std::uint32_t seed, const fs::path& folder, const ProgressFn& progress) {
-            if (seeds != nullptr) seeds->push_back(seed);
+            if (seed_seen != nullptr) *seed_seen = seed;
             for (int i = 1; i <= count; ++i) {
                 if (i == fail_at) throw std::runtime_error("disk full at " + std::to_string(i));
                 touch(folder / (std::to_string(i) + suffix));
@@ -107,9 +115,9 @@ TEST_F(StartupTest, ProgressLinesOnEveryTwentyFifthAndTheLastFile) {
 }
 
 TEST_F(StartupTest, AFullStartPrintsInOrderAndAFailingBankDoesNotStopTheOthers) {
-    std::vector<std::uint32_t> seeds;
-    const BankGenerators banks{fake_bank("a.wav", 30, 0, &seeds), fake_bank("sk.wav", 30, 10, &seeds),
-                               fake_bank("mc.wav", 50, 0, &seeds)};
+    std::array<std::uint32_t, 3> seeds{};
+    const BankGenerators banks{fake_bank("a.wav", 30, 0, &seeds[0]), fake_bank("sk.wav", 30, 10, &seeds[1]),
+                               fake_bank("mc.wav", 50, 0, &seeds[2])};
     std::ostringstream out;
     ensure_samples(folders_, 5, banks, out);
 
@@ -121,7 +129,7 @@ TEST_F(StartupTest, AFullStartPrintsInOrderAndAFailingBankDoesNotStopTheOthers) 
         "[setup] genero 200 micro-suoni in " + folders_.micro_folder.string() + "/...\n"
         "[setup] micro 25/50\n[setup] micro 50/50\n";
     EXPECT_EQ(out.str(), want);
-    EXPECT_EQ(seeds, (std::vector<std::uint32_t>{5u, 0xDEADBEEAu, 0xCAFEBABBu}));
+    EXPECT_EQ(seeds, (std::array<std::uint32_t, 3>{5u, 0xDEADBEEAu, 0xCAFEBABBu}));
     EXPECT_TRUE(fs::exists(folders_.skip_folder / "9sk.wav"));
     EXPECT_FALSE(fs::exists(folders_.skip_folder / "10sk.wav"));
     EXPECT_TRUE(fs::exists(folders_.micro_folder / "50mc.wav"));
@@ -197,7 +205,9 @@ TEST_F(StartupTest, TwoRegenerationsAtOnceEndWithOneWholeBankAndItsIndex) {
     // The first start signals once it is generating, and gives the second up to
     // half a second to start generating too, as two launchers would.
     std::atomic<bool> first_generating{false}, second_generating{false};
-    BankGenerators first = quick_banks(quiet), second = quick_banks(quiet);
+    // Each start has its summary stream: the two run on threads of their own.
+    std::ostringstream first_summary, second_summary;
+    BankGenerators first = quick_banks(first_summary), second = quick_banks(second_summary);
     first.tonal = [&, tonal = first.tonal](std::uint32_t seed, const fs::path& folder, const ProgressFn& p) {
         first_generating = true;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
@@ -220,6 +230,88 @@ TEST_F(StartupTest, TwoRegenerationsAtOnceEndWithOneWholeBankAndItsIndex) {
     // The second waited for the first, so the folder holds its bank alone.
     EXPECT_EQ(contents(folders_), contents(ref_b));
     EXPECT_NE(second_out.str().find("[setup] attendo: "), std::string::npos) << second_out.str();
+}
+
+TEST_F(StartupTest, TheOneShotBanksAreMadeWhileTheTonalBankRendersAndPrintAfterIt) {
+    // The tonal bank waits (two seconds at most) until both one-shot banks
+    // have begun: made one after the other, they never would.
+    std::atomic<bool> skip_began{false}, micro_began{false};
+    bool both_began = false;
+    BankGenerators banks{fake_bank("a.wav", 30, 0, nullptr), fake_bank("sk.wav", 30, 0, nullptr),
+                         fake_bank("mc.wav", 25, 0, nullptr)};
+    banks.tonal = [&, tonal = banks.tonal](std::uint32_t seed, const fs::path& folder, const ProgressFn& p) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!(skip_began && micro_began) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        both_began = skip_began && micro_began;
+        tonal(seed, folder, p);
+    };
+    for (auto [fn, flag] : {std::pair{&banks.skip, &skip_began}, std::pair{&banks.micro, &micro_began}}) {
+        *fn = [flag, inner = *fn](std::uint32_t seed, const fs::path& folder, const ProgressFn& p) {
+            *flag = true;
+            inner(seed, folder, p);
+        };
+    }
+    std::ostringstream out;
+    ensure_samples(folders_, 5, banks, out);
+
+    EXPECT_TRUE(both_began);
+    EXPECT_EQ(out.str(), "[setup] genero 200 sample procedurali in " + folders_.sample_folder.string() + "/...\n"
+                         "[setup] polybuffer 25/30\n[setup] polybuffer 30/30\n"
+                         "[setup] genero 200 skip CD in " + folders_.skip_folder.string() + "/...\n"
+                         "[setup] skip 25/30\n[setup] skip 30/30\n"
+                         "[setup] genero 200 micro-suoni in " + folders_.micro_folder.string() + "/...\n"
+                         "[setup] micro 25/25\n");
+}
+
+// Every sample of two voice lists, bit for bit.
+void expect_same_samples(const std::vector<Sample>& got, const std::vector<Sample>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].frames(), want[i].frames()) << "sample " << i;
+        EXPECT_EQ(std::memcmp(got[i].data(), want[i].data(), 2 * want[i].frames() * sizeof(float)), 0) << "sample " << i;
+    }
+}
+
+// The launcher's own one-shot banks (with the quick tonal bank): the files are
+// those each generator writes alone, and the voices built right after take
+// them from memory with exactly the samples that reading the files gives.
+TEST_F(StartupTest, TheVoicesTakeTheNewOneShotBanksAsReadingTheFilesWouldGiveThem) {
+    std::ostringstream quiet;
+    FreshSounds fresh;
+    BankGenerators banks = default_bank_generators(&fresh);
+    banks.tonal = quick_banks(quiet).tonal;
+    ensure_samples(folders_, 4321, banks, quiet);
+
+    const DataFolders ref = resolve_data_folders(true, root_ / "ref", "");
+    const BankSeeds seeds = bank_seeds(4321);
+    fs::create_directories(ref.sample_folder);
+    cdskip::generate(seeds.skip, ref.skip_folder);
+    micro::generate(seeds.micro, ref.micro_folder);
+    std::map<std::string, std::string> got = contents(folders_), want = contents(ref);
+    std::erase_if(got, [](const auto& e) { return e.first.starts_with("out"); });
+    std::erase_if(want, [](const auto& e) { return e.first.starts_with("out"); });
+    ASSERT_EQ(got.size(), 400u);
+    EXPECT_TRUE(got == want) << "the one-shot banks differ from their generators' own";
+
+    // A file replaced since the start wrote it is read, not taken from memory.
+    gen::write_wav(folders_.skip_folder / "7sk.wav", std::vector<float>(26460, 0.25f), 44100);
+    gen::write_wav(ref.skip_folder / "7sk.wav", std::vector<float>(26460, 0.25f), 44100);
+
+    EXPECT_EQ(fresh.size(), 400u);
+    const SkipSampler skip(folders_.skip_folder, CHANNELS, SKIP_PROB_DEFAULT, SKIP_SPEED_DEFAULT,
+                           SoundBudget::process(), &fresh);
+    const MicroSampler pulse(folders_.micro_folder, 44100, CHANNELS, 0.3, 0.3, 0.0, 0.0, 0.7, 8,
+                             SoundBudget::process(), &fresh);
+    EXPECT_EQ(fresh.size(), 1u) << "the voices took every kept file but the replaced one";
+    const SkipSampler skip_read(ref.skip_folder);
+    const MicroSampler pulse_read(ref.micro_folder, 44100);
+    expect_same_samples(skip.samples(), skip_read.samples());
+    expect_same_samples(pulse.samples(), pulse_read.samples());
+    const auto listed = list_sound_files(folders_.skip_folder, SoundFileOrder::ByName);
+    const auto seventh = std::find(listed.begin(), listed.end(), folders_.skip_folder / "7sk.wav") - listed.begin();
+    EXPECT_EQ(skip.samples().at(static_cast<std::size_t>(seventh)).left(100), 0.25f);
 }
 
 }  // namespace

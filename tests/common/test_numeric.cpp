@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
+
+#include "common/rng.hpp"
 
 namespace tovra {
 namespace {
@@ -35,6 +41,31 @@ TEST(FloorDivMod, FollowTheDivisorsSign) {
     EXPECT_EQ(floor_div(7, 2), 3);
     EXPECT_DOUBLE_EQ(floor_mod(-0.25, 1.0), 0.75);
     EXPECT_DOUBLE_EQ(floor_mod(5.5, 2.0), 1.5);
+}
+
+// The loop player's fold: the same bits as floor_mod wherever the short cut
+// applies (one period either side of [0, b)) and at its edges, and floor_mod
+// itself beyond them.
+TEST(FloorModNear, GivesFloorModsExactBits) {
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const double lengths[] = {1764.0, 86759.0, 25.0, 3.0e9, 0.1};
+    Rng rng(12);
+    for (double b : lengths) {
+        std::vector<double> offsets = {0.0, -0.0, b, -b, b + b, -(b + b), 3 * b, kInf, -kInf, kNaN,
+                                       std::nextafter(b, 0.0), std::nextafter(b + b, 0.0), std::nextafter(-b, 0.0),
+                                       std::nextafter(0.0, -1.0), std::nextafter(0.0, 1.0), -1e-300, 1e-300};
+        for (int k = 0; k < 20000; ++k) offsets.push_back(rng.uniform(-3.5 * b, 3.5 * b));
+        for (int k = 0; k < 2000; ++k) offsets.push_back(b * static_cast<double>(rng.integers(-4, 5)) + rng.uniform(-1e-9, 1e-9));
+        for (double a : offsets) {
+            const double want = floor_mod(a, b);
+            const double got = floor_mod_near(a, b);
+            if (std::isnan(want)) {
+                EXPECT_TRUE(std::isnan(got)) << a << " mod " << b;
+            } else {
+                ASSERT_EQ(bits(got), bits(want)) << std::hexfloat << a << " mod " << b;
+            }
+        }
+    }
 }
 
 TEST(RoundHalfEven, HalvesGoToEven) {

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <memory>
 #include <vector>
 
+#include "app/block_mix.hpp"
 #include "audio/denormals.hpp"
 #include "audio/soft_clipper.hpp"
 #include "audio/tube_warmth.hpp"
@@ -261,6 +263,46 @@ TEST(EngineMix, AFixedSeededPatchRendersTheStoredOutput) {
     }
     EXPECT_GT(loud, 100000u) << "the patch sounds";
     EXPECT_EQ(hash, 13127604018519521993ULL);
+}
+
+// The mix rule, layer by layer: a layer with a NaN or an infinity is left out
+// whole; a finite one is added sample by sample, a sample whose sum would
+// overflow keeping the mix's value. Huge and ordinary layers in turn, so that
+// both the plain loop and the checked one run, and a bound that says "maybe"
+// without a real overflow changes nothing.
+TEST(BlockMixRule, FiniteLayersAddExactlyAndOnlyOverflowingSamplesDropOut) {
+    constexpr float kBig = 3.0e38f;
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    using Layer = std::vector<float>;
+    struct Case {
+        const char* name;
+        std::vector<Layer> layers;
+        Layer want;
+    };
+    const float a = 0.1f, b = -0.7f, c = 1.0e-3f;
+    const Case cases[] = {
+        {"ordinary layers are the float sum",
+         {{a, b, c, 0.25f}, {b, c, a, -0.25f}, {c, a, b, 0.5f}},
+         {(a + b) + c, (b + c) + a, (c + a) + b, 0.5f}},
+        {"a NaN leaves its layer out whole", {{a, b, c, 0.25f}, {1.0f, kNaN, 1.0f, 1.0f}, {c, c, c, c}},
+         {a + c, b + c, c + c, 0.25f + c}},
+        {"an infinity leaves its layer out whole", {{a, b, c, 0.25f}, {1.0f, 1.0f, -kInf, 1.0f}},
+         {a, b, c, 0.25f}},
+        {"an overflowing sample drops that layer from that sample alone",
+         {{kBig, kBig, -kBig, 1.0f}, {kBig, -kBig, -kBig, kBig}, {0.5f, 0.5f, 0.5f, 0.5f}},
+         {kBig + 0.5f, 0.0f + 0.5f, -kBig + 0.5f, (1.0f + kBig) + 0.5f}},
+        {"large layers that only might overflow add exactly",
+         {{1.5e38f, -1.5e38f, 1.0f, 0.0f}, {1.5e38f, 1.5e38f, 1.5e38f, -1.5e38f}, {a, b, c, a}},
+         {(1.5e38f + 1.5e38f) + a, 0.0f + b, (1.0f + 1.5e38f) + c, -1.5e38f + a}},
+    };
+    for (const Case& c_ : cases) {
+        SCOPED_TRACE(c_.name);
+        std::vector<float> out(c_.want.size(), 123.0f);
+        BlockMix mix(out.data(), out.size());
+        for (const Layer& layer : c_.layers) mix.add(layer.data());
+        EXPECT_EQ(out, c_.want);
+    }
 }
 
 }  // namespace

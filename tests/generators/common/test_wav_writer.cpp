@@ -4,7 +4,12 @@
 #include <sndfile.h>
 #include <sys/resource.h>
 
+#include <bit>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
+#include <limits>
+#include <span>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/rng.hpp"
 #include "generators/common/replacing_file.hpp"
 #include "tests/support/temp_folder.hpp"
 
@@ -38,6 +44,40 @@ protected:
     testing::TempFolder tmp_;
     fs::path dir_ = tmp_.path();
 };
+
+// What a read of a written file gives, worked out without the file: the same
+// floats, bit for bit, for the full scale, zeros of both signs, values past it
+// and not finite, and every kind of rounding edge (the halfway points between
+// two steps, where ties go to the even step, and their neighbours).
+TEST_F(WavWriterTest, TheReadBackOfAWrittenFileIsKnownWithoutReadingIt) {
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 1.5f, -3.0f, 1e-30f, -1e-40f,
+                                 std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity()};
+    for (int step : {0, 1, 2, 3, 1000, 1001, 16383, 16384, 32765, 32766}) {
+        for (float sign : {1.0f, -1.0f}) {
+            const float half = sign * (static_cast<float>(step) + 0.5f) / 32767.0f;
+            values.insert(values.end(), {half, std::nextafter(half, 0.0f), std::nextafter(half, 2.0f * half)});
+        }
+    }
+    Rng rng(5);
+    for (int k = 0; k < 20000; ++k) values.push_back(static_cast<float>(rng.uniform(-1.0, 1.0)));
+    const fs::path p = dir_ / "edges.wav";
+    write_wav(p, values, 44100);
+
+    SF_INFO info{};
+    SNDFILE* f = sf_open(p.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> read(values.size());
+    ASSERT_EQ(sf_readf_float(f, read.data(), info.frames), static_cast<sf_count_t>(values.size()));
+    sf_close(f);
+    std::vector<float> known;
+    pcm16_read_back(std::span<const float>(values), known);
+    ASSERT_EQ(known.size(), read.size());
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(known[k]), std::bit_cast<std::uint32_t>(read[k]))
+            << std::hexfloat << "value " << values[k] << ": known " << known[k] << ", read " << read[k];
+    }
+}
 
 TEST_F(WavWriterTest, WritesMono16BitAndClampsOutOfRangeSamples) {
     const std::vector<double> samples = {0.0, 0.5, -0.5, 1.0, -1.0, 3.0, -7.0,
