@@ -9,6 +9,8 @@
 // BM_StreamTickRepaint: the same tick followed by the repaint it causes
 //   ("update idletasks", which also waits for the display).
 // Scenes change every 50 ticks, so the figures are spread over many scenes.
+// BM_StreamTickAmong/N: the stream's tick with N other items on the canvas, so
+//   that its cost can be seen not to grow with the canvas.
 
 #include <benchmark/benchmark.h>
 
@@ -149,6 +151,24 @@ void stream_ticks(benchmark::State& state, bool repaint) {
 
 void BM_StreamTick(benchmark::State& state) { stream_ticks(state, false); }
 void BM_StreamTickRepaint(benchmark::State& state) { stream_ticks(state, true); }
+void BM_StreamTickAmong(benchmark::State& state) {
+    Window& win = window();
+    auto canvas = win.canvas(1200, 740);
+    ui::WindowContext ctx(*canvas, *win.engine, win.rng);
+    ctx.jp_font = "IPAGothic";
+    const ui::ItemOptions dot = ui::ItemOptions{}.set_fill("#3a352d").set_outline("").tag("bgtovra");
+    for (long long i = 0; i < state.range(0); ++i) {
+        const double x = static_cast<double>((i * 37) % 1200), y = static_cast<double>((i * 53) % 740);
+        canvas->create_rectangle(x, y, x + 2, y + 2, dot);
+    }
+    ui::TovraStream stream(ctx);
+    for (int i = 0; i < 600; ++i) stream.tick();  // well into a pass
+    win.idle();
+    for (auto _ : state) stream.tick();
+    state.counters["items"] = static_cast<double>(state.range(0));
+}
+
+BENCHMARK(BM_StreamTickAmong)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StreamTick)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StreamTickRepaint)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

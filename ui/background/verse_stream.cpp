@@ -68,7 +68,7 @@ void TovraStream::start_verse(const VertVerse& lines) {
 }
 
 void TovraStream::tick() {
-    canvas_.erase(tag);
+    drawn_.erase(canvas_);  // by id: a tag would make the toolkit look at every item
     y_top_ += speed;
     const double bottom = static_cast<double>(gui_.ch) + 20;
     if (y_top_ > bottom) {
@@ -81,7 +81,7 @@ void TovraStream::tick() {
         const double y = y_top_ + static_cast<double>(k) * char_h;
         if (!vert_cell_visible(y, gui_.ch)) continue;
         text_opts_.text = cells_[k];
-        canvas_.create_text(x, y, text_opts_);
+        drawn_.add(canvas_.create_text(x, y, text_opts_));
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/rng.hpp"
 #include "ui/canvas.hpp"
+#include "ui/item_group.hpp"
 #include "ui/window_context.hpp"
 
 namespace tovra::ui {
@@ -74,6 +75,7 @@ private:
     std::vector<std::string> cells_;  // "" is an empty cell
     double y_top_ = -50.0;
     ItemOptions text_opts_;
+    ItemGroup drawn_;  // the cells on the canvas now
 };
 
 }  // namespace tovra::ui

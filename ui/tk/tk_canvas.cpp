@@ -1,6 +1,7 @@
 #include "ui/tk/tk_canvas.hpp"
 
 #include <tcl.h>
+#include <tk.h>
 
 #include <string>
 
@@ -8,8 +9,47 @@ namespace tovra::tk {
 
 using ui::ItemType;
 
+namespace {
+
+// The fonts go while the display they were loaded for is still open.
+void release_fonts_on_destroy(ClientData canvas, XEvent* event) {
+    if (event->type == DestroyNotify) static_cast<TkCanvas*>(canvas)->release_fonts();
+}
+
+}  // namespace
+
 TkCanvas::TkCanvas(Interp& interp, std::string path) : interp_(interp), path_(std::move(path)) {
     words_.reserve(64);
+}
+
+TkCanvas::~TkCanvas() { release_fonts(); }
+
+void TkCanvas::hold_font(const std::string& key, const Obj& font) {
+    if (held_font_keys_.contains(key)) return;
+    Tk_Window main = Tk_MainWindow(interp_.raw());
+    if (main == nullptr) return;
+    if (!watching_main_window_) {
+        Tk_CreateEventHandler(main, StructureNotifyMask, &release_fonts_on_destroy, this);
+        watching_main_window_ = true;
+    }
+    // The font is loaded now, when the item that needs it is made anyway.
+    Tk_Font held = Tk_AllocFontFromObj(interp_.raw(), main, font.get());
+    Tcl_ResetResult(interp_.raw());
+    if (held == nullptr) return;
+    held_font_keys_.insert(key);
+    held_fonts_.push_back(held);
+}
+
+void TkCanvas::release_fonts() noexcept {
+    for (Tk_Font_* f : held_fonts_) Tk_FreeFont(f);
+    held_fonts_.clear();
+    held_font_keys_.clear();
+    if (watching_main_window_) {
+        if (Tk_Window main = Tk_MainWindow(interp_.raw()); main != nullptr) {
+            Tk_DeleteEventHandler(main, StructureNotifyMask, &release_fonts_on_destroy, this);
+        }
+        watching_main_window_ = false;
+    }
 }
 
 void TkCanvas::make_room(std::size_t n) {
@@ -36,6 +76,7 @@ Obj TkCanvas::font_word(const ui::Font& f) {
     make_room(1);
     // A font is a list, so a family with spaces stays one word.
     Obj font = f.bold ? Obj::list({f.family, f.size, "bold"}) : Obj::list({f.family, f.size});
+    hold_font(key_, font);
     return vocabulary_.emplace(key_, std::move(font)).first->second;
 }
 

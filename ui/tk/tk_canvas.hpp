@@ -14,10 +14,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ui/canvas.hpp"
 #include "ui/tk/interp.hpp"
+
+struct Tk_Font_;  // the toolkit's loaded font
 
 namespace tovra::tk {
 
@@ -46,7 +49,14 @@ public:
     void lower_below(ItemId id, ItemId below) override;
     void raise(ItemId id) override;
 
+    ~TkCanvas() override;
+    TkCanvas(const TkCanvas&) = delete;
+    TkCanvas& operator=(const TkCanvas&) = delete;
+
     const std::string& path() const noexcept { return path_; }
+    // Lets the fonts it keeps loaded go; done when the main window is being
+    // destroyed, and by the destructor.
+    void release_fonts() noexcept;
 
     // Read-back, for tests and diagnostics only.
     std::vector<ItemId> find_withtag(std::string_view tag_or_all);
@@ -69,6 +79,11 @@ private:
     Obj dash_word(const ui::Dash& d);
     Obj tag_word(std::string_view tag);
     Obj tags_word(const std::vector<std::string>& tags);
+    // Keeps the font loaded while the main window lives. Tk unloads a font
+    // with the last item that uses it, and loading it again for the next item
+    // costs more than drawing the item: the verse stream renews its items on
+    // every tick. A font is held once, whatever happens to its word.
+    void hold_font(const std::string& key, const Obj& font);
     // Makes room for n more words: past the limit every word is dropped.
     void make_room(std::size_t n);
     // Drops a tag and every tag list that holds it.
@@ -86,6 +101,9 @@ private:
         std::vector<std::string> tags;
     };
 
+    std::unordered_set<std::string> held_font_keys_;
+    std::vector<Tk_Font_*> held_fonts_;
+    bool watching_main_window_ = false;
     Interp& interp_;
     std::string path_;
     // Command and option names, colours, styles, fonts and dash patterns.
