@@ -317,5 +317,42 @@ TEST(GuiLinesOnTop, APassThatFailedPartWayIsDrawnAgainByTheNext) {
     expect_lines_on_top(f.canvas, "the pass after the failed one");
 }
 
+// Over 1,000 ticks of a still patch with something drawn between ticks now
+// and then: each tick's verse characters lie above everything drawn before
+// it, and nothing piles up (the lines are replaced, never added to).
+TEST(GuiLinesOnTop, AThousandTicksKeepTheVerseOnTopAndTheCountsSteady) {
+    testing::GuiFixture f;
+    build_linked_patch(f);
+    f.ticks(6);
+    const auto count_others = [&f] {
+        return f.canvas.items().size() - f.canvas.count("tovra_vert");
+    };
+    const std::size_t others = count_others();
+    const std::size_t lines = f.canvas.count("pairconn") + f.canvas.count("clockconn") + f.canvas.count("fxconn");
+    ASSERT_GT(lines, 0u);
+    std::size_t probes = 0;
+    for (int t = 0; t < 1000; ++t) {
+        if (t % 7 == 3) {
+            f.canvas.create_rectangle(0, 0, 1, 1, ItemOptions{}.tag("probe"));  // drawn between two ticks
+            ++probes;
+        }
+        if (t % 97 == 50) f.drag(f.figure(0).cx, f.figure(0).cy, f.figure(0).cx, f.figure(0).cy);  // a redrawn figure
+        f.ticks(1);
+        std::size_t lowest_verse = f.canvas.items().size(), highest_other = 0;
+        for (std::size_t k = 0; k < f.canvas.items().size(); ++k) {
+            if (f.canvas.items()[k].has_tag("tovra_vert"))
+                lowest_verse = std::min(lowest_verse, k);
+            else
+                highest_other = k;
+        }
+        if (lowest_verse < f.canvas.items().size()) {
+            ASSERT_GT(lowest_verse, highest_other) << "tick " << t;
+        }
+        ASSERT_EQ(count_others(), others + probes) << "tick " << t;
+        ASSERT_EQ(f.canvas.count("pairconn") + f.canvas.count("clockconn") + f.canvas.count("fxconn"), lines);
+    }
+    EXPECT_GT(f.canvas.count("tovra_vert"), 0u);
+}
+
 }  // namespace
 }  // namespace tovra::ui
