@@ -11,7 +11,6 @@
 
 #include "common/rng.hpp"
 #include "ui/canvas.hpp"
-#include "ui/item_group.hpp"
 #include "ui/window_context.hpp"
 
 namespace tovra::ui {
