@@ -43,6 +43,7 @@ public:
     void erase(std::string_view) override {}
     void lower_below(ui::ItemId, ui::ItemId) override {}
     void raise(ui::ItemId) override {}
+    bool is_topmost(ui::ItemId) override { return false; }
     ui::ItemId made() const { return next_; }
 
 protected:

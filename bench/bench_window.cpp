@@ -12,7 +12,11 @@
 // BM_TickRepaint/N: the same tick followed by "update idletasks", the repaint
 //   Tk does when the tick returns to the event loop.
 // BM_TickPeriod/N: the real period of the tick in the running event loop,
-//   repaints included (it re-arms itself 40 ms after it ends).
+//   repaints included (it re-arms itself 40 ms after it ends); counters: the
+//   median and 90th percentile of the periods and the share over 44 ms.
+// BM_TickPeriodPlaying/N: the same with the engine running on blocks
+//   rendered in real time by a thread of the benchmark, so every playhead
+//   moves at every tick.
 // BM_Rebuild/N: a full rebuild after a resize at 1920x1080.
 // BM_Randomize: RND pressed 3,000 times (after 300 to settle), the events it
 //   leaves handled after each; counters: the words the Tk layer keeps at the
@@ -23,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -119,19 +124,95 @@ void BM_TickRepaint(benchmark::State& state) {
     }
 }
 
+// Runs the event loop for `ticks` ticks and returns each tick's period in
+// milliseconds: the time from one tick's start to the next one's.
+std::vector<double> tick_periods(ui::App& app, int ticks) {
+    ui::GUI& gui = app.gui();
+    std::vector<double> periods;
+    periods.reserve(static_cast<std::size_t>(ticks));
+    long long seen = gui.frame();
+    auto last = std::chrono::steady_clock::now();
+    while (periods.size() < static_cast<std::size_t>(ticks)) {
+        if (!app.interp().do_one_event()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (gui.frame() == seen) continue;
+        const auto now = std::chrono::steady_clock::now();
+        periods.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        seen = gui.frame();
+    }
+    return periods;
+}
+
+// The median, the 90th percentile and the share of periods over 44 ms.
+void period_counters(benchmark::State& state, std::vector<double> periods) {
+    if (periods.empty()) return;
+    std::sort(periods.begin(), periods.end());
+    const auto at = [&](double q) { return periods[static_cast<std::size_t>(q * static_cast<double>(periods.size() - 1))]; };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p90_ms"] = at(0.9);
+    state.counters["over44"] = static_cast<double>(std::count_if(periods.begin(), periods.end(),
+                                                                 [](double v) { return v > 44.0; })) /
+                               static_cast<double>(periods.size());
+}
+
+void run_tick_period(benchmark::State& state, ui::App& app) {
+    constexpr int kTicks = 25;
+    tick_periods(app, 2);  // the first period starts at an arbitrary moment
+    std::vector<double> all;
+    for (auto _ : state) {
+        const std::vector<double> periods = tick_periods(app, kTicks);
+        double sum = 0;
+        for (const double v : periods) sum += v;
+        state.SetIterationTime(sum / 1000.0 / kTicks);
+        all.insert(all.end(), periods.begin(), periods.end());
+    }
+    period_counters(state, std::move(all));
+}
+
 void BM_TickPeriod(benchmark::State& state) {
     const auto app = window_with(static_cast<int>(state.range(0)));
-    ui::GUI& gui = app->gui();
-    constexpr int kTicks = 25;
-    for (auto _ : state) {
-        const long long until = gui.frame() + kTicks;
-        const auto start = std::chrono::steady_clock::now();
-        while (gui.frame() < until) {
-            if (!app->interp().do_one_event()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count() / kTicks);
+    run_tick_period(state, *app);
+}
+
+// Renders the engine's blocks in real time on a thread of its own, as an
+// audio device would, so the players play and their playheads move.
+class RealTimeBlocks {
+public:
+    explicit RealTimeBlocks(Engine& engine) : engine_(engine), thread_([this] { run(); }) {}
+    ~RealTimeBlocks() {
+        stop_ = true;
+        thread_.join();
     }
+    RealTimeBlocks(const RealTimeBlocks&) = delete;
+    RealTimeBlocks& operator=(const RealTimeBlocks&) = delete;
+
+private:
+    void run() {
+        constexpr std::size_t kFrames = 512;
+        std::vector<float> out(2 * kFrames);
+        auto next = std::chrono::steady_clock::now();
+        while (!stop_) {
+            engine_.process_block(out.data(), kFrames);
+            next += std::chrono::microseconds(kFrames * 1000000 / 44100);
+            std::this_thread::sleep_until(next);
+        }
+    }
+    Engine& engine_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The same with the engine running and every player playing.
+void BM_TickPeriodPlaying(benchmark::State& state) {
+    const auto app = window_with(static_cast<int>(state.range(0)));
+    Engine& engine = app->gui().engine();
+    engine.start();
+    {
+        RealTimeBlocks blocks(engine);
+        tick_periods(*app, 12);  // the clock pass patches every player
+        run_tick_period(state, *app);
+    }
+    engine.stop();
 }
 
 void BM_Rebuild(benchmark::State& state) {
@@ -192,7 +273,8 @@ BENCHMARK(BM_TickFileChange)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tick)->Arg(64)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickFileChange)->Arg(64)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickRepaint)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TickPeriod)->Arg(8)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickPeriod)->Arg(8)->Arg(32)->Arg(64)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickPeriodPlaying)->Arg(64)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rebuild)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Randomize)->Iterations(3000)->Unit(benchmark::kMillisecond);
 

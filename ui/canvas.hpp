@@ -169,6 +169,8 @@ public:
     virtual void lower_below(ItemId id, ItemId below) = 0;
     // Puts one item above every other item; nothing when it names no item.
     virtual void raise(ItemId id) = 0;
+    // Whether the item exists and no item lies above it.
+    virtual bool is_topmost(ItemId id) = 0;
 
     ItemId create_line(std::span<const double> xy, const ItemOptions& o) { return create(ItemType::Line, xy, o); }
     ItemId create_line(std::initializer_list<double> xy, const ItemOptions& o) {

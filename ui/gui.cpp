@@ -184,6 +184,7 @@ void GUI::reset_canvas_content() {
     players_.clear();
     faders_.clear();
     readout_id_.reset();
+    readout_shown_.reset();
     pool_icons_.clear();
     clock_sources_.clear();
     clock_objects_.clear();
@@ -194,13 +195,15 @@ void GUI::reset_canvas_content() {
 }
 
 void GUI::build_fg_readout() {
+    std::string text = readout_text(engine_->speed(), engine_->bpm());
     readout_id_ = canvas_.create_text(20, ctx_.ch - 12,
                                       ItemOptions{}
                                           .set_anchor("w")
                                           .set_fill(std::string(INK))
                                           .set_font({"Monaco", 9})
-                                          .set_text(readout_text(engine_->speed(), engine_->bpm()))
+                                          .set_text(text)
                                           .tag(READOUT_TAG));
+    readout_shown_ = std::move(text);
 }
 
 void GUI::rebuild_all() {
@@ -297,10 +300,15 @@ void GUI::tick_ui() {
         canvas_.set_creation_log(&drawn_since_pass_);
     }
     if (frame % 25 == 0 && readout_id_) {
-        try {
-            canvas_.itemconfigure(*readout_id_,
-                                  ItemOptions{}.set_text(readout_text(engine_->speed(), engine_->bpm())));
-        } catch (const TkError&) {
+        // The same text again would only make the toolkit repaint it.
+        std::string text = readout_text(engine_->speed(), engine_->bpm());
+        if (ctx_.redraw_unchanged || readout_shown_ != text) {
+            readout_shown_.reset();
+            try {
+                canvas_.itemconfigure(*readout_id_, ItemOptions{}.set_text(text));
+                readout_shown_ = std::move(text);
+            } catch (const TkError&) {
+            }
         }
     }
     // Players the engine has let go of are freed here, off the audio thread.

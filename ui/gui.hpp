@@ -165,6 +165,7 @@ private:
     PlayerStacks players_;
     FaderRow faders_;
     std::optional<ItemId> readout_id_;
+    std::optional<std::string> readout_shown_;  // its text, when known
     std::vector<PoolIcon> pool_icons_;
     ClockSources clock_sources_;
     ClockObjects clock_objects_;

@@ -35,6 +35,7 @@ public:
     void erase(std::string_view tag) override;
     void lower_below(ItemId id, ItemId below) override;
     void raise(ItemId id) override;
+    bool is_topmost(ItemId id) override { return !items_.empty() && items_.back().id == id; }
 
     // Every live item, bottom to top.
     const std::vector<Item>& items() const noexcept { return items_; }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <limits>
 
 namespace tovra::ui {
 
@@ -45,8 +46,20 @@ std::uint64_t salted_hash(std::string_view text) noexcept {
 
 void set_hash_salt_for_testing(std::uint64_t s) noexcept { g_salt.store(s == 0 ? 1 : s, std::memory_order_relaxed); }
 
+namespace {
+// A stopped clock's reading; kNotStopped while it runs.
+constexpr long long kNotStopped = std::numeric_limits<long long>::min();
+std::atomic<long long> g_stopped_clock{kNotStopped};
+}  // namespace
+
+void set_wall_clock_for_testing(std::optional<long long> ms) noexcept {
+    g_stopped_clock.store(ms.value_or(kNotStopped), std::memory_order_relaxed);
+}
+
 long long wall_clock_ms() noexcept {
     using namespace std::chrono;
+    if (const long long stopped = g_stopped_clock.load(std::memory_order_relaxed); stopped != kNotStopped)
+        return stopped;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <span>
 #include <stdexcept>
@@ -20,8 +21,12 @@ std::uint64_t salted_hash(std::string_view text) noexcept;
 // Fixes the salt, for tests that need a known pattern.
 void set_hash_salt_for_testing(std::uint64_t salt) noexcept;
 
-// The wall clock in milliseconds since the epoch.
+// The wall clock in milliseconds since the epoch: what seeds the decorations
+// that change at every build.
 long long wall_clock_ms() noexcept;
+// Stops that clock at `ms` (nullopt: lets it run again), for tests that need
+// the same decorations at every build.
+void set_wall_clock_for_testing(std::optional<long long> ms) noexcept;
 
 // A private seeded generator. Draws are made one per call, in the order the
 // caller makes them; the bounded integers use rejection on the generator's own

@@ -41,6 +41,11 @@ struct WindowContext {
     std::vector<SignalLine> bg_signal_lines;
     // UI ticks so far; never reset.
     long long frame = 0;
+    // The tick's moving parts (playhead dots, loop arcs, the verse stream, the
+    // readout) are sent to the canvas at every update even when they would
+    // come out the same: the plain way of drawing them, which the window
+    // keeps as the reference that tests compare its pictures with.
+    bool redraw_unchanged = false;
     // The clock and effect links on the canvas now ("clockconn", "fxconn").
     ItemGroup clock_links;
     ItemGroup fx_links;

@@ -1,6 +1,7 @@
 #include "ui/background/verse_stream.hpp"
 
 #include "ui/background/draws.hpp"
+#include "ui/drawn_position.hpp"
 #include "ui/utf8.hpp"
 
 namespace tovra::ui {
@@ -68,21 +69,91 @@ void TovraStream::start_verse(const VertVerse& lines) {
 }
 
 void TovraStream::tick() {
-    drawn_.erase(canvas_);  // by id: a tag would make the toolkit look at every item
     y_top_ += speed;
     const double bottom = static_cast<double>(gui_.ch) + 20;
     if (y_top_ > bottom) {
+        erase_drawn();
         regenerate();
         return;
     }
     const auto x = static_cast<double>(gui_.cw - 22);
+    // The cells can stay while they are still the topmost items: an item
+    // made or raised since lies above them, and then the column is drawn
+    // anew above it. (Nothing puts an item among the cells: that would take
+    // their ids.)
+    if (gui_.redraw_unchanged || unsure_ || drawn_.empty() || !canvas_.is_topmost(drawn_.back().id))
+        draw_all(x);
+    else
+        update_in_place(x);
+}
+
+void TovraStream::erase_drawn() {
+    // By id: a tag would make the toolkit look at every item.
+    while (!drawn_.empty()) {
+        canvas_.erase(drawn_.back().id);
+        drawn_.pop_back();
+    }
+}
+
+ItemId TovraStream::draw_cell(std::size_t k, double x, double y) {
+    text_opts_.text = cells_[k];
+    return canvas_.create_text(x, y, text_opts_);
+}
+
+// Both ways of drawing keep drawn_ listing every cell that may be on the
+// canvas, so a step that fails part-way leaves nothing behind that a later
+// step does not know of; `unsure_` then has the next step draw anew.
+
+void TovraStream::draw_all(double x) {
+    unsure_ = true;
+    erase_drawn();
     for (std::size_t k = 0; k < cells_.size(); ++k) {
         if (cells_[k].empty()) continue;
-        const double y = y_top_ + static_cast<double>(k) * char_h;
+        const double y = cell_y(k);
         if (!vert_cell_visible(y, gui_.ch)) continue;
-        text_opts_.text = cells_[k];
-        drawn_.add(canvas_.create_text(x, y, text_opts_));
+        const ItemId id = draw_cell(k, x, y);
+        drawn_.push_back({k, id, x, y});
     }
+    unsure_ = false;
+}
+
+void TovraStream::update_in_place(double x) {
+    unsure_ = true;
+    // Cells that left the view go; the others are moved where they would be
+    // drawn elsewhere.
+    for (auto it = drawn_.begin(); it != drawn_.end();) {
+        const double y = cell_y(it->k);
+        if (!vert_cell_visible(y, gui_.ch)) {
+            canvas_.erase(it->id);
+            it = drawn_.erase(it);
+            continue;
+        }
+        if (!same_pixel(it->x, x) || !same_pixel(it->y, y)) {
+            const std::array<double, 2> at{x, y};
+            canvas_.coords(it->id, at);
+            it->x = x;
+            it->y = y;
+        }
+        ++it;
+    }
+    // Cells coming into view (at the top, as the column moves down) take
+    // their place in column order: above everything that was there before
+    // the column, below the column's later cells.
+    std::size_t next = 0;  // the first drawn cell after the ones passed
+    for (std::size_t k = 0; k < cells_.size(); ++k) {
+        if (next < drawn_.size() && drawn_[next].k == k) {
+            ++next;
+            continue;
+        }
+        if (cells_[k].empty()) continue;
+        const double y = cell_y(k);
+        if (!vert_cell_visible(y, gui_.ch)) continue;
+        const ItemId id = draw_cell(k, x, y);
+        drawn_.insert(drawn_.begin() + static_cast<std::ptrdiff_t>(next), DrawnCell{k, id, x, y});
+        ++next;
+        if (next < drawn_.size()) canvas_.lower_below(id, drawn_[next].id);
+    }
+    unsure_ = false;
 }
 
 }  // namespace tovra::ui

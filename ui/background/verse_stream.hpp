@@ -11,7 +11,6 @@
 
 #include "common/rng.hpp"
 #include "ui/canvas.hpp"
-#include "ui/item_group.hpp"
 #include "ui/window_context.hpp"
 
 namespace tovra::ui {
@@ -45,10 +44,17 @@ public:
     // context, its canvas and its Japanese font family.
     explicit TovraStream(WindowContext& gui);
 
-    // One animation step: deletes the column, moves it down by `speed`, and
-    // draws the cells within 20 px of the canvas (ctx.cw and ctx.ch are read
-    // now); once the column has passed the bottom, starts a new verse and
-    // draws nothing.
+    // One animation step: moves the column down by `speed` and shows the
+    // cells within 20 px of the canvas (ctx.cw and ctx.ch are read now), on
+    // top of every item that existed before the step; once the column has
+    // passed the bottom, deletes it, starts a new verse and draws nothing.
+    //
+    // What it leaves on the canvas is what deleting the column and drawing it
+    // anew would leave, items and stacking alike, but it only sends what
+    // changes: while its last cell is still the topmost item, a cell whose
+    // character would be drawn on the same pixels stays, one that moves is
+    // moved, and only cells that come into view are made. The column moves a
+    // whole pixel in two steps out of five, so most steps send nothing.
     void tick();
     // A new verse from ctx.rng, its column just above the top.
     void regenerate();
@@ -75,7 +81,26 @@ private:
     std::vector<std::string> cells_;  // "" is an empty cell
     double y_top_ = -50.0;
     ItemOptions text_opts_;
-    ItemGroup drawn_;  // the cells on the canvas now
+
+    // The cells on the canvas now, top to bottom, which is also their
+    // stacking order, where they were put.
+    struct DrawnCell {
+        std::size_t k = 0;  // index in cells_
+        ItemId id = 0;
+        double x = 0.0;
+        double y = 0.0;
+    };
+    std::vector<DrawnCell> drawn_;
+    // A step failed part-way: the next one draws the column anew.
+    bool unsure_ = false;
+
+    void erase_drawn();
+    // Deletes the column and draws every visible cell anew.
+    void draw_all(double x);
+    // Brings the column, still on top, to the cells visible now.
+    void update_in_place(double x);
+    ItemId draw_cell(std::size_t k, double x, double y);
+    double cell_y(std::size_t k) const noexcept { return y_top_ + static_cast<double>(k) * char_h; }
 };
 
 }  // namespace tovra::ui

@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "ui/drawn_position.hpp"
 #include "ui/patch/pixel_pattern.hpp"
 #include "ui/patch/verses.hpp"
 
@@ -90,8 +91,11 @@ void PlayerStack::build() {
     loop_arc_id = c.create_arc(
         cx - lr, cy - lr, cx + lr, cy + lr,
         ItemOptions{}.set_start(0).set_extent(180).set_style("arc").set_outline(color).set_width(3).tag(tag));
-    playhead_id = c.create_oval(cx + lr - 3.0, cy - 3.0, cx + lr + 3.0, cy + 3.0,
+    loop_arc_at_ = {0.0, 180.0};
+    const std::array<double, 4> dot = {cx + lr - 3.0, cy - 3.0, cx + lr + 3.0, cy + 3.0};
+    playhead_id = c.create_oval(dot[0], dot[1], dot[2], dot[3],
                                 ItemOptions{}.set_fill(str(BLACK)).set_outline("").tag(tag));
+    playhead_at_ = dot;
 
     draw_signal_link();
 
@@ -192,8 +196,12 @@ void PlayerStack::update_playhead() {
     const auto deg = playhead_degrees(p->position(), p->loop_in(), p->loop_dur());
     if (!deg || !playhead_id) return;
     const Point m = point_at_angle(cx, cy, loop_radius, *deg);
+    const std::array<double, 4> dot = {m.x - 3.0, m.y - 3.0, m.x + 3.0, m.y + 3.0};
+    if (!ctx.redraw_unchanged && playhead_at_ && same_pixels(dot, *playhead_at_)) return;
+    playhead_at_.reset();  // unknown until the toolkit has taken it
     try {
-        ctx.canvas.coords(*playhead_id, {m.x - 3.0, m.y - 3.0, m.x + 3.0, m.y + 3.0});
+        ctx.canvas.coords(*playhead_id, dot);
+        playhead_at_ = dot;
     } catch (const TkError&) {
     }
 }
@@ -202,8 +210,13 @@ void PlayerStack::update_loop_bracket() {
     const auto p = player();
     const LoopArc arc = loop_arc(p->loop_in(), p->loop_dur());
     if (!loop_arc_id) return;
+    if (!ctx.redraw_unchanged && loop_arc_at_ &&
+        same_arc_angles(arc.start, arc.extent, (*loop_arc_at_)[0], (*loop_arc_at_)[1]))
+        return;
+    loop_arc_at_.reset();
     try {
         ctx.canvas.itemconfigure(*loop_arc_id, ItemOptions{}.set_start(arc.start).set_extent(arc.extent));
+        loop_arc_at_ = {arc.start, arc.extent};
     } catch (const TkError&) {
     }
 }
@@ -211,31 +224,34 @@ void PlayerStack::update_loop_bracket() {
 void PlayerStack::build_change_arc() {
     Canvas& c = ctx.canvas;
     const std::string arc_tag = cparc_tag();
-    c.erase(arc_tag);
+    // Every item carrying the arc's tag is one this figure drew here (the
+    // tag holds the figure's index, and a figure's items go with it), so
+    // they go by id: a tag would make the toolkit look at every item.
+    cp_arc_items_.erase(c);
     const auto p = player();
     if (!p->auto_change()) return;
     const double r = cp_arc_r;
     const auto tags = [&](ItemOptions o) { return o.tag(tag).tag(arc_tag); };
-    c.create_arc(cx - r, cy - r, cx + r, cy + r,
-                 tags(ItemOptions{}
-                          .set_style("arc")
-                          .set_start(cp_arc_start)
-                          .set_extent(cp_arc_extent_max)
-                          .set_outline(str(INK))
-                          .set_width(1)));
+    cp_arc_items_.add(c.create_arc(cx - r, cy - r, cx + r, cy + r,
+                                   tags(ItemOptions{}
+                                            .set_style("arc")
+                                            .set_start(cp_arc_start)
+                                            .set_extent(cp_arc_extent_max)
+                                            .set_outline(str(INK))
+                                            .set_width(1))));
     const ChangeArcShape shape = change_arc_shape(p->change_prob(), cp_arc_start, cp_arc_extent_max);
     if (shape.active >= 1.0) {
-        c.create_arc(cx - r, cy - r, cx + r, cy + r,
-                     tags(ItemOptions{}
-                              .set_style("arc")
-                              .set_start(cp_arc_start)
-                              .set_extent(shape.active)
-                              .set_outline(color)
-                              .set_width(3)));
+        cp_arc_items_.add(c.create_arc(cx - r, cy - r, cx + r, cy + r,
+                                       tags(ItemOptions{}
+                                                .set_style("arc")
+                                                .set_start(cp_arc_start)
+                                                .set_extent(shape.active)
+                                                .set_outline(color)
+                                                .set_width(3))));
     }
     const Point knob = point_at_angle(cx, cy, r, shape.knob_deg);
-    c.create_oval(knob.x - 4.0, knob.y - 4.0, knob.x + 4.0, knob.y + 4.0,
-                  tags(ItemOptions{}.set_fill(color).set_outline(str(BLACK)).set_width(1)));
+    cp_arc_items_.add(c.create_oval(knob.x - 4.0, knob.y - 4.0, knob.x + 4.0, knob.y + 4.0,
+                                    tags(ItemOptions{}.set_fill(color).set_outline(str(BLACK)).set_width(1))));
 }
 
 void PlayerStack::check_load_flash() {
@@ -311,21 +327,33 @@ void PlayerStack::set_change_prob_from_xy(double x, double y) {
 void PlayerStack::move_by(double dx, double dy) {
     cx += dx;
     cy += dy;
+    playhead_at_.reset();  // the toolkit moves it by its own arithmetic
     ctx.canvas.move(tag, dx, dy);
 }
 
 void PlayerStack::refresh() {
+    forget_items();
     ctx.canvas.erase(tag);
     build();
 }
 
-void PlayerStack::destroy() { ctx.canvas.erase(tag); }
+void PlayerStack::destroy() {
+    forget_items();
+    ctx.canvas.erase(tag);
+}
 
 void PlayerStack::renumber(std::size_t new_idx) {
+    forget_items();
     ctx.canvas.erase(tag);
     idx = new_idx;
     tag = player_tag(idx);
     build();
+}
+
+void PlayerStack::forget_items() noexcept {
+    playhead_at_.reset();
+    loop_arc_at_.reset();
+    cp_arc_items_.forget();
 }
 
 }  // namespace tovra::ui

@@ -9,12 +9,14 @@
 // player. Every item carries the figure's tag "player_{idx}"; the change arc's
 // items also carry "player_{idx}_cparc".
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ui/item_group.hpp"
 #include "ui/patch/geometry.hpp"
 #include "ui/window_context.hpp"
 
@@ -52,9 +54,11 @@ public:
     // Rewrites the label; a toolkit error is ignored.
     void update_label();
 
-    // Moves the playhead dot to the play position (toolkit errors ignored).
+    // Moves the playhead dot to the play position (toolkit errors ignored);
+    // a dot that would be drawn on the same pixels is left alone.
     void update_playhead();
-    // Sets the loop arc's start and extent from the loop (toolkit errors ignored).
+    // Sets the loop arc's start and extent from the loop (toolkit errors
+    // ignored); an arc that would be drawn the same is left alone.
     void update_loop_bracket();
     // Deletes the change arc and, while auto-change is on, draws it anew.
     void build_change_arc();
@@ -113,9 +117,18 @@ public:
 
 private:
     std::shared_ptr<Player> player() const;
+    // Where the playhead dot and the loop arc were last put on the canvas
+    // (unset: not known, so the next update sends its values).
+    std::optional<std::array<double, 4>> playhead_at_;
+    std::optional<std::array<double, 2>> loop_arc_at_;  // start, extent
+    // The change arc's items on the canvas, so they go by id.
+    ItemGroup cp_arc_items_;
+
     std::string key() const;
     std::string cparc_tag() const { return tag + "_cparc"; }
     void draw_signal_link();
+    // Before the figure's items are deleted by its tag.
+    void forget_items() noexcept;
 };
 
 // "player_{idx}".

@@ -3,6 +3,10 @@
 #include <tcl.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <climits>
 #include <vector>
 
@@ -22,6 +26,24 @@ int tcl_length(std::size_t n) {
 Obj::Obj(std::string_view s) : p_(held(Tcl_NewStringObj(s.data(), tcl_length(s.size())))) {}
 Obj::Obj(long long v, Wide) : p_(held(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(v)))) {}
 Obj::Obj(double v) : p_(held(Tcl_NewDoubleObj(v))) {}
+
+Obj Obj::number(double v) {
+    Obj out(v);
+    // Tcl's texts for infinities and NaN are its own.
+    if (!std::isfinite(v) || out.p_->bytes != nullptr) return out;
+    std::array<char, 32> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v);
+    if (res.ec != std::errc{}) return out;
+    const auto n = static_cast<std::size_t>(res.ptr - buf.data());
+    // A fresh double has no text yet; Tcl takes one allocated with its
+    // allocator, terminated, as its own.
+    char* text = Tcl_Alloc(static_cast<unsigned>(n + 1));
+    std::memcpy(text, buf.data(), n);
+    text[n] = '\0';
+    out.p_->bytes = text;
+    out.p_->length = static_cast<int>(n);
+    return out;
+}
 
 Obj Obj::list(std::span<const Obj> items) {
     std::vector<Tcl_Obj*> raw;

@@ -23,6 +23,13 @@ public:
     Obj(T v) : Obj(static_cast<long long>(v), Wide{}) {}
     Obj(double v);
 
+    // A number that the toolkit will also read as text: made with its
+    // shortest text that reads back as the same double, which costs a small
+    // part of what Tcl's own conversion would when the toolkit asks for the
+    // text (item creation and option values do, to tell options from
+    // coordinates and to parse them). The value is the same either way.
+    static Obj number(double v);
+
     // A list of the given elements.
     static Obj list(std::span<const Obj> items);
     static Obj list(std::initializer_list<Obj> items) { return list(std::span<const Obj>(items.begin(), items.size())); }

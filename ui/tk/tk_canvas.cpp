@@ -2,6 +2,7 @@
 
 #include <tcl.h>
 #include <tk.h>
+#include <X11/Xutil.h>
 
 #include <string>
 
@@ -18,7 +19,36 @@ void release_fonts_on_destroy(ClientData canvas, XEvent* event) {
 
 }  // namespace
 
-TkCanvas::TkCanvas(Interp& interp, std::string path) : interp_(interp), path_(std::move(path)) {
+TkCanvas::Names::Names(const std::string& p)
+    : path(p),
+      create("create"),
+      coords("coords"),
+      itemconfigure("itemconfigure"),
+      move("move"),
+      del("delete"),
+      lower("lower"),
+      raise("raise"),
+      find("find"),
+      above("above"),
+      type("type"),
+      item_types{Obj(ui::item_type_name(ItemType::Line)), Obj(ui::item_type_name(ItemType::Rectangle)),
+                 Obj(ui::item_type_name(ItemType::Oval)), Obj(ui::item_type_name(ItemType::Polygon)),
+                 Obj(ui::item_type_name(ItemType::Arc)), Obj(ui::item_type_name(ItemType::Text))},
+      fill("-fill"),
+      outline("-outline"),
+      width("-width"),
+      dash("-dash"),
+      start("-start"),
+      extent("-extent"),
+      style("-style"),
+      anchor("-anchor"),
+      font("-font"),
+      text("-text"),
+      capstyle("-capstyle"),
+      smooth("-smooth"),
+      tags("-tags") {}
+
+TkCanvas::TkCanvas(Interp& interp, std::string path) : interp_(interp), path_(std::move(path)), names_(path_) {
     words_.reserve(64);
 }
 
@@ -135,27 +165,24 @@ void TkCanvas::forget_tag(std::string_view tag) {
 }
 
 void TkCanvas::add_options(const ItemOptions& o) {
-    static const std::string kFill = "-fill", kOutline = "-outline", kWidth = "-width", kDash = "-dash",
-                             kStart = "-start", kExtent = "-extent", kStyle = "-style", kAnchor = "-anchor",
-                             kFont = "-font", kText = "-text", kCap = "-capstyle", kSmooth = "-smooth",
-                             kTags = "-tags";
-    auto put = [this](const std::string& name, Obj value) {
-        words_.push_back(word(name));
+    auto put = [this](const Obj& name, Obj value) {
+        words_.push_back(name);
         words_.push_back(std::move(value));
     };
-    if (o.fill) put(kFill, word(*o.fill));
-    if (o.outline) put(kOutline, word(*o.outline));
-    if (o.width) put(kWidth, Obj(*o.width));
-    if (o.dash) put(kDash, dash_word(*o.dash));
-    if (o.start) put(kStart, Obj(*o.start));
-    if (o.extent) put(kExtent, Obj(*o.extent));
-    if (o.style) put(kStyle, word(*o.style));
-    if (o.anchor) put(kAnchor, word(*o.anchor));
-    if (o.font) put(kFont, font_word(*o.font));
-    if (o.text) put(kText, Obj(*o.text));  // texts vary too much to keep
-    if (o.capstyle) put(kCap, word(*o.capstyle));
-    if (o.smooth) put(kSmooth, Obj(*o.smooth ? 1 : 0));
-    if (o.tags) put(kTags, tags_word(*o.tags));
+    const Names& n = names_;
+    if (o.fill) put(n.fill, word(*o.fill));
+    if (o.outline) put(n.outline, word(*o.outline));
+    if (o.width) put(n.width, Obj::number(*o.width));
+    if (o.dash) put(n.dash, dash_word(*o.dash));
+    if (o.start) put(n.start, Obj::number(*o.start));
+    if (o.extent) put(n.extent, Obj::number(*o.extent));
+    if (o.style) put(n.style, word(*o.style));
+    if (o.anchor) put(n.anchor, word(*o.anchor));
+    if (o.font) put(n.font, font_word(*o.font));
+    if (o.text) put(n.text, Obj(*o.text));  // texts vary too much to keep
+    if (o.capstyle) put(n.capstyle, word(*o.capstyle));
+    if (o.smooth) put(n.smooth, Obj(*o.smooth ? 1 : 0));
+    if (o.tags) put(n.tags, tags_word(*o.tags));
 }
 
 Obj TkCanvas::run() {
@@ -167,10 +194,12 @@ Obj TkCanvas::run() {
 }
 
 ui::ItemId TkCanvas::create_item(ItemType type, std::span<const double> xy, const ItemOptions& opts) {
-    words_.push_back(word(path_));
-    words_.push_back(word("create"));
-    words_.push_back(word(ui::item_type_name(type)));
-    for (const double v : xy) words_.emplace_back(v);
+    words_.push_back(names_.path);
+    words_.push_back(names_.create);
+    words_.push_back(names_.item_types.at(static_cast<std::size_t>(type)));
+    // The toolkit reads each of these as text too, to find where the options
+    // start.
+    for (const double v : xy) words_.push_back(Obj::number(v));
     add_options(opts);
     const Obj result = run();
     Tcl_WideInt id = 0;
@@ -179,32 +208,32 @@ ui::ItemId TkCanvas::create_item(ItemType type, std::span<const double> xy, cons
 }
 
 void TkCanvas::coords(ItemId id, std::span<const double> xy) {
-    words_.push_back(word(path_));
-    words_.push_back(word("coords"));
+    words_.push_back(names_.path);
+    words_.push_back(names_.coords);
     words_.emplace_back(id);
     for (const double v : xy) words_.emplace_back(v);
     run();
 }
 
 void TkCanvas::itemconfigure(ItemId id, const ItemOptions& opts) {
-    words_.push_back(word(path_));
-    words_.push_back(word("itemconfigure"));
+    words_.push_back(names_.path);
+    words_.push_back(names_.itemconfigure);
     words_.emplace_back(id);
     add_options(opts);
     run();
 }
 
 void TkCanvas::itemconfigure(std::string_view tag, const ItemOptions& opts) {
-    words_.push_back(word(path_));
-    words_.push_back(word("itemconfigure"));
+    words_.push_back(names_.path);
+    words_.push_back(names_.itemconfigure);
     words_.push_back(tag_word(tag));
     add_options(opts);
     run();
 }
 
 void TkCanvas::move(ItemId id, double dx, double dy) {
-    words_.push_back(word(path_));
-    words_.push_back(word("move"));
+    words_.push_back(names_.path);
+    words_.push_back(names_.move);
     words_.emplace_back(id);
     words_.emplace_back(dx);
     words_.emplace_back(dy);
@@ -212,8 +241,8 @@ void TkCanvas::move(ItemId id, double dx, double dy) {
 }
 
 void TkCanvas::move(std::string_view tag, double dx, double dy) {
-    words_.push_back(word(path_));
-    words_.push_back(word("move"));
+    words_.push_back(names_.path);
+    words_.push_back(names_.move);
     words_.push_back(tag_word(tag));
     words_.emplace_back(dx);
     words_.emplace_back(dy);
@@ -221,15 +250,15 @@ void TkCanvas::move(std::string_view tag, double dx, double dy) {
 }
 
 void TkCanvas::erase(ItemId id) {
-    words_.push_back(word(path_));
-    words_.push_back(word("delete"));
+    words_.push_back(names_.path);
+    words_.push_back(names_.del);
     words_.emplace_back(id);
     run();
 }
 
 void TkCanvas::erase(std::string_view tag) {
-    words_.push_back(word(path_));
-    words_.push_back(word("delete"));
+    words_.push_back(names_.path);
+    words_.push_back(names_.del);
     words_.emplace_back(tag);
     // No item carries the tag any more (or no item at all, for "all").
     if (tag == "all") {
@@ -242,25 +271,39 @@ void TkCanvas::erase(std::string_view tag) {
 }
 
 void TkCanvas::lower_items(std::string_view tag) {
-    words_.push_back(word(path_));
-    words_.push_back(word("lower"));
+    words_.push_back(names_.path);
+    words_.push_back(names_.lower);
     words_.push_back(tag_word(tag));
     run();
 }
 
 void TkCanvas::lower_below(ItemId id, ItemId below) {
-    words_.push_back(word(path_));
-    words_.push_back(word("lower"));
+    words_.push_back(names_.path);
+    words_.push_back(names_.lower);
     words_.emplace_back(id);
     words_.emplace_back(below);
     run();
 }
 
 void TkCanvas::raise(ItemId id) {
-    words_.push_back(word(path_));
-    words_.push_back(word("raise"));
+    words_.push_back(names_.path);
+    words_.push_back(names_.raise);
     words_.emplace_back(id);
     run();
+}
+
+bool TkCanvas::is_topmost(ItemId id) {
+    // Both look the item up by its id and step once in the display list,
+    // whatever else is on the canvas.
+    words_.push_back(names_.path);
+    words_.push_back(names_.find);
+    words_.push_back(names_.above);
+    words_.emplace_back(id);
+    if (!run().str().empty()) return false;
+    words_.push_back(names_.path);
+    words_.push_back(names_.type);
+    words_.emplace_back(id);
+    return !run().str().empty();
 }
 
 std::vector<std::string> TkCanvas::list_of(const Obj& list) {
@@ -292,5 +335,46 @@ std::string TkCanvas::itemcget(ItemId id, std::string_view option) {
 std::vector<std::string> TkCanvas::gettags(ItemId id) { return list_of(interp_.eval({path_, "gettags", id})); }
 
 std::string TkCanvas::type_of(ItemId id) { return interp_.eval({path_, "type", id}).str(); }
+
+namespace {
+// Notes an X error instead of letting it end the process.
+int note_x_error(ClientData failed, XErrorEvent*) {
+    *static_cast<bool*>(failed) = true;
+    return 0;
+}
+}  // namespace
+
+TkCanvas::Pixels TkCanvas::pixels() {
+    Tk_Window main = Tk_MainWindow(interp_.raw());
+    Tk_Window win = main == nullptr ? nullptr : Tk_NameToWindow(interp_.raw(), path_.c_str(), main);
+    if (win == nullptr) {
+        Tcl_ResetResult(interp_.raw());
+        throw TkError("no canvas " + path_);
+    }
+    Display* display = Tk_Display(win);
+    XWindowAttributes attrs{};
+    if (Tk_WindowId(win) == None || XGetWindowAttributes(display, Tk_WindowId(win), &attrs) == 0 ||
+        attrs.map_state != IsViewable)
+        throw TkError("the canvas is not on the screen");
+    Pixels out;
+    out.width = attrs.width;
+    out.height = attrs.height;
+    bool failed = false;
+    Tk_ErrorHandler handler = Tk_CreateErrorHandler(display, -1, -1, -1, &note_x_error, &failed);
+    // A round trip: the display has drawn everything asked of it before.
+    XImage* image = XGetImage(display, Tk_WindowId(win), 0, 0, static_cast<unsigned>(attrs.width),
+                              static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
+    Tk_DeleteErrorHandler(handler);
+    if (image == nullptr || failed) {
+        if (image != nullptr) XDestroyImage(image);
+        throw TkError("the display would not give the canvas's pixels");
+    }
+    const unsigned long mask = attrs.depth >= 32 ? ~0ul : (1ul << attrs.depth) - 1;
+    out.values.reserve(static_cast<std::size_t>(attrs.width) * static_cast<std::size_t>(attrs.height));
+    for (int y = 0; y < attrs.height; ++y)
+        for (int x = 0; x < attrs.width; ++x) out.values.push_back(XGetPixel(image, x, y) & mask);
+    XDestroyImage(image);
+    return out;
+}
 
 }  // namespace tovra::tk

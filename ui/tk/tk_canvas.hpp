@@ -9,6 +9,7 @@
 // does, the words kept never pass MAX_CACHED_WORDS (past it they are all
 // dropped and made again as they are used).
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -48,6 +49,7 @@ public:
     void erase(std::string_view tag) override;
     void lower_below(ItemId id, ItemId below) override;
     void raise(ItemId id) override;
+    bool is_topmost(ItemId id) override;
 
     ~TkCanvas() override;
     TkCanvas(const TkCanvas&) = delete;
@@ -64,6 +66,16 @@ public:
     std::string itemcget(ItemId id, std::string_view option);
     std::vector<std::string> gettags(ItemId id);
     std::string type_of(ItemId id);
+    // What the canvas shows now, as the display holds it: one pixel value per
+    // pixel, rows top to bottom. Run "update idletasks" first so the pending
+    // repaint is done. TkError when the canvas is not on the screen.
+    struct Pixels {
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned long> values;
+        friend bool operator==(const Pixels&, const Pixels&) = default;
+    };
+    Pixels pixels();
 
     static constexpr std::size_t MAX_CACHED_WORDS = 4096;
     // How many words are kept now (vocabulary, tags and tag lists).
@@ -101,11 +113,20 @@ private:
         std::vector<std::string> tags;
     };
 
+    // The words of every command and option name, made once.
+    struct Names {
+        explicit Names(const std::string& path);
+        Obj path, create, coords, itemconfigure, move, del, lower, raise, find, above, type;
+        std::array<Obj, 6> item_types;  // by ItemType
+        Obj fill, outline, width, dash, start, extent, style, anchor, font, text, capstyle, smooth, tags;
+    };
+
     std::unordered_set<std::string> held_font_keys_;
     std::vector<Tk_Font_*> held_fonts_;
     bool watching_main_window_ = false;
     Interp& interp_;
     std::string path_;
+    Names names_;
     // Command and option names, colours, styles, fonts and dash patterns.
     std::unordered_map<std::string, Obj, StringHash, std::equal_to<>> vocabulary_;
     std::unordered_map<std::string, TagEntry, StringHash, std::equal_to<>> tags_;

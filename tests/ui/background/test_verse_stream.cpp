@@ -2,6 +2,7 @@
 // (what is drawn where, when a verse ends and the next begins).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -174,6 +175,70 @@ TEST(VerseStream, APassEndsPastTheBottomAndANewVerseStarts) {
     EXPECT_DOUBLE_EQ(stream.y_top(), -49.6);
     EXPECT_GE(f.canvas.count("tovra_vert"), 1u);
     EXPECT_LE(f.canvas.count("tovra_vert"), 19u);
+}
+
+// The canvas as it looks: every item bottom to top, a verse cell by its
+// character and the pixel it is drawn at, any other item by its first tag.
+std::vector<std::string> as_drawn(const ui::RecordingCanvas& c) {
+    std::vector<std::string> out;
+    for (const auto& it : c.items()) {
+        if (it.has_tag("tovra_vert"))
+            out.push_back(*it.opts.text + "@" + std::to_string(std::lround(it.coords[0])) + "," +
+                          std::to_string(std::lround(it.coords[1])));
+        else
+            out.push_back(it.opts.tags ? it.opts.tags->front() : "?");
+    }
+    return out;
+}
+
+// Over more than a whole pass, with items made and raised between ticks and
+// the canvas resized, a stream that sends only what changes leaves the canvas
+// as one that deletes and draws its column at every tick: the same cells, on
+// the same pixels, in the same stacking order. It sends nothing at most
+// ticks, and its cells stay where nothing moves them.
+TEST(VerseStream, SendingOnlyWhatChangesLeavesTheCanvasAsDrawingAnew) {
+    UiFixture fast, plain;
+    plain.ctx.redraw_unchanged = true;
+    for (UiFixture* f : {&fast, &plain}) {
+        f->ctx.cw = 1200;
+        f->ctx.ch = 716;
+    }
+    TovraStream a(fast.ctx), b(plain.ctx);
+    ASSERT_EQ(a.lines(), b.lines());  // the same generator, the same verse
+    std::vector<ui::ItemId> others_a, others_b;
+    std::size_t quiet = 0, undisturbed = 0;
+    for (int t = 1; t <= 2300; ++t) {
+        bool disturbed = false;
+        if (t % 97 == 13) {  // an item drawn between two ticks
+            others_a.push_back(fast.canvas.create_rectangle(0, 0, 5, 5, ui::ItemOptions{}.tag("other")));
+            others_b.push_back(plain.canvas.create_rectangle(0, 0, 5, 5, ui::ItemOptions{}.tag("other")));
+            disturbed = true;
+        }
+        if (t % 211 == 7 && !others_a.empty()) {  // an older item raised
+            fast.canvas.raise(others_a.front());
+            plain.canvas.raise(others_b.front());
+            disturbed = true;
+        }
+        if (t == 500 || t == 1400) {  // the window resized
+            for (UiFixture* f : {&fast, &plain}) {
+                f->ctx.cw += 30;
+                f->ctx.ch -= 40;
+            }
+            disturbed = true;
+        }
+        fast.canvas.reset_stats();
+        a.tick();
+        b.tick();
+        ASSERT_EQ(as_drawn(fast.canvas), as_drawn(plain.canvas)) << "tick " << t;
+        const auto& st = fast.canvas.stats();
+        if (!disturbed && a.y_top() > -20 && a.y_top() < 600) {
+            ++undisturbed;
+            quiet += st.created + st.deleted + st.coords + st.lowered + st.raised == 0;
+        }
+    }
+    // The column moves a whole pixel at two ticks of five.
+    EXPECT_GE(quiet, undisturbed * 55 / 100);
+    EXPECT_LE(quiet, undisturbed * 65 / 100);
 }
 
 // The column is deleted before it is drawn anew, so a tick that fails while

@@ -71,6 +71,12 @@ TEST(RecordingCanvas, ConfigureMergesAndLowerKeepsOrder) {
     c.lower_below(9999, e);
     EXPECT_EQ(order(), (std::vector<ItemId>{f, a, e, b}));
     EXPECT_THROW(c.lower_below(a, 9999), TkError);
+    // Only the last item is the topmost, and only while it exists.
+    EXPECT_TRUE(c.is_topmost(b));
+    EXPECT_FALSE(c.is_topmost(e));
+    c.erase(b);
+    EXPECT_FALSE(c.is_topmost(b));
+    EXPECT_TRUE(c.is_topmost(e));
 }
 
 TEST(RecordingCanvas, CreationLogListsNewItemsUntilALowerOrItsLimit) {

@@ -3,6 +3,7 @@
 // goes on, timers cancel cleanly, the kept words stay bounded.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,37 @@ TEST_F(TkLayer, ItemsRoundTripTheirCoordinatesAndOptions) {
     canvas.erase("x");
     EXPECT_TRUE(canvas.find_withtag("x").empty());
     EXPECT_EQ(canvas.find_withtag("all").size(), 2u);
+}
+
+// Only the item with nothing above it is the topmost; an item that is gone
+// is not.
+TEST_F(TkLayer, TheTopmostItemIsTheLastMadeOrRaised) {
+    const auto a = canvas.create_rectangle(0, 0, 5, 5, {});
+    const auto b = canvas.create_text(10, 10, ItemOptions{}.set_text("b"));
+    EXPECT_TRUE(canvas.is_topmost(b));
+    EXPECT_FALSE(canvas.is_topmost(a));
+    canvas.raise(a);
+    EXPECT_TRUE(canvas.is_topmost(a));
+    EXPECT_FALSE(canvas.is_topmost(b));
+    canvas.erase(a);
+    EXPECT_FALSE(canvas.is_topmost(a));
+    EXPECT_TRUE(canvas.is_topmost(b));
+    EXPECT_FALSE(canvas.is_topmost(ui::ItemId{123456}));
+}
+
+// Numbers made with their own text reach the toolkit as the same doubles:
+// what it stores reads back bit for bit.
+TEST_F(TkLayer, NumbersWithTheirOwnTextKeepTheirValue) {
+    EXPECT_EQ(tk::Obj::number(0.1).str(), "0.1");
+    EXPECT_EQ(tk::Obj::number(-3).str(), "-3");
+    EXPECT_EQ(tk::Obj::number(1e-7).str(), "1e-07");
+    EXPECT_EQ(tk::Obj::number(std::numeric_limits<double>::infinity()).str(), "Inf");  // Tcl's own text
+    const std::vector<double> xy = {0.1 + 0.2, 1.0 / 3.0, 1e-7, 2.675, -123456.789012345, 299.99999999999994};
+    const auto line = canvas.create_line(xy, ItemOptions{}.set_width(1.6).tag("n"));
+    EXPECT_EQ(canvas.coords_of(line), xy);
+    const auto arc = canvas.create_arc(1, 2, 30, 40, ItemOptions{}.set_start(1.0 / 3.0).set_extent(0.1 + 0.2));
+    EXPECT_EQ(std::stod(canvas.itemcget(arc, "-start")), 1.0 / 3.0);
+    EXPECT_EQ(std::stod(canvas.itemcget(arc, "-extent")), 0.1 + 0.2);
 }
 
 TEST_F(TkLayer, MissingItemsAreQuietAndBadOptionsAreTkErrors) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -324,6 +325,78 @@ TEST_F(PatchTest, PlayheadAndLoopArcFollowThePlayer) {
     EXPECT_EQ(f.canvas.at(*fig->playhead_id).coords, before);
     EXPECT_NEAR(*f.canvas.at(*fig->loop_arc_id).opts.start, 90.0, 1e-9);
     EXPECT_NEAR(*f.canvas.at(*fig->loop_arc_id).opts.extent, 18.0, 1e-9);
+}
+
+// The toolkit repaints an item's area even when it is told to put the item
+// where it is, so a dot or an arc that would come out on the same pixels is
+// not sent; a move of the figure, or the plain way of drawing, sends it.
+TEST_F(PatchTest, PlayheadAndLoopArcAreSentOnlyWhenTheirPixelsChange) {
+    add_player();
+    const auto fig = figure(0, 400, 300);
+    const auto p = player(0);
+    p->set_loop_in(0);
+    p->set_loop_dur(88200);
+    p->set_position(44100);  // 120 degrees: the dot's box from (379.0, 265.82)
+    fig->update_playhead();
+    fig->update_loop_bracket();
+    const auto sent = [&] { return f.canvas.stats().coords + f.canvas.stats().configured; };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::size_t sends;
+    };
+    const std::vector<Step> steps = {
+        {"one sample on: 0.002 px", [&] { p->set_position(44101); }, 0},
+        {"2000 samples on: 3.4 px", [&] { p->set_position(46101); }, 1},
+        {"the loop one sample later: 0.17 of a 64th", [&] { p->set_loop_in(1); }, 0},
+        {"the loop 100 samples later: 17 64ths", [&] { p->set_loop_in(101); }, 1},
+        {"the loop one sample shorter", [&] { p->set_loop_dur(88199); }, 0},
+        {"the figure moved", [&] { fig->move_by(10, 0); }, 1},
+        {"nothing", [] {}, 0},
+        {"the plain way", [&] { f.ctx.redraw_unchanged = true; }, 2},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        f.canvas.reset_stats();
+        fig->update_playhead();
+        fig->update_loop_bracket();
+        EXPECT_EQ(sent(), step.sends) << step.what;
+    }
+    // What was left alone is where it would have been put, to the pixel.
+    f.ctx.redraw_unchanged = false;
+    const auto kept = f.canvas.at(*fig->playhead_id).coords;
+    p->set_position(46102);
+    fig->update_playhead();
+    EXPECT_EQ(f.canvas.at(*fig->playhead_id).coords, kept);
+    const ui::Point m = ui::point_at_angle(410, 300, 36, ui::playhead_degrees(46102, 101, 88199).value());
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(std::lround(kept[i]), std::lround((i % 2 == 0 ? m.x : m.y) + (i < 2 ? -3.0 : 3.0))) << i;
+}
+
+// The change arc's items go by their ids, never by a tag (which makes the
+// toolkit look at every item on the canvas).
+TEST_F(PatchTest, TheChangeArcIsReplacedByIdNotByTag) {
+    add_player();
+    FailingCanvas failing(f.canvas);
+    ui::WindowContext ctx(failing, *f.engine, f.rng);
+    std::vector<std::string> tags_erased;
+    failing.before_erase_tag = [&](std::string_view t) { tags_erased.emplace_back(t); };
+    PlayerStack fig(ctx, 0, 400, 300);
+    fig.toggle_auto_change();
+    fig.set_change_prob_from_xy(400, 344);
+    fig.set_change_prob_from_xy(400, 200);
+    EXPECT_EQ(f.canvas.count("player_0_cparc"), 2u);
+    fig.toggle_auto_change();
+    EXPECT_EQ(f.canvas.count("player_0_cparc"), 0u);
+    fig.toggle_auto_change();
+    EXPECT_EQ(f.canvas.count("player_0_cparc"), 2u);
+    EXPECT_TRUE(tags_erased.empty()) << tags_erased.front();
+    // A redraw deletes the figure by its tag and draws one arc again.
+    fig.refresh();
+    EXPECT_EQ(f.canvas.count("player_0_cparc"), 2u);
+    fig.build_change_arc();
+    EXPECT_EQ(f.canvas.count("player_0_cparc"), 2u);
+    EXPECT_EQ(tags_erased, (std::vector<std::string>{"player_0"}));
 }
 
 TEST_F(PatchTest, MoveRefreshAndDestroyLeaveNoStrayItem) {

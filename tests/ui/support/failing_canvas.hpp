@@ -63,6 +63,7 @@ public:
         if (before_raise) before_raise(id);
         rec.raise(id);
     }
+    bool is_topmost(ui::ItemId id) override { return rec.is_topmost(id); }
 
 protected:
     void lower_items(std::string_view tag) override { rec.lower(tag); }

@@ -115,6 +115,16 @@ TEST_F(GuiCanvas, ReadoutFollowsTheEngineOnlyEveryTwentyFifthTick) {
     EXPECT_EQ(readout(), "Kesso-Ulmae / Tovra \u00b7 1.00s \u00b7 200buf \u00b7 120bpm \u00b7 16n");
     timers.advance(40);
     EXPECT_EQ(readout(), "Kesso-Ulmae / Tovra \u00b7 0.10s \u00b7 200buf \u00b7 180bpm \u00b7 16n");
+    // The same text is not sent again: it would only be repainted.
+    int sent = 0;
+    const ItemId item = *gui.readout_id();
+    failing.before_config = [&](ItemId id) { sent += id == item; };
+    timers.advance(25 * 40);
+    EXPECT_EQ(sent, 0);
+    send_global(*eng, "bpm", 0.0);
+    timers.advance(25 * 40);
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(readout(), "Kesso-Ulmae / Tovra \u00b7 0.10s \u00b7 200buf \u00b7 60bpm \u00b7 16n");
 }
 
 // One step that fails is reported; the tick still does the rest and comes back.
