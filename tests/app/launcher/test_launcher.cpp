@@ -239,12 +239,15 @@ TEST_F(Launcher, APatchBuiltWithThePointerPlays) {
     close_window(*main);
     EXPECT_EQ(wait_exit(60s), 0) << read_all(dir_ / "console.log");
 
-    // The stream's last seconds are sound, not silence.
+    // The stream's last seconds are sound, not silence. How much of them is
+    // sound depends on the bank this start drew (a loop may sit in a quiet
+    // stretch of its file, and the voices play now and then): silence is all
+    // zeros, and a tenth is far from it.
     const std::string raw = read_all(capture);
     const std::string tail = raw.substr(raw.size() - 500'000);
     std::size_t nonzero = 0;
     for (const char c : tail) nonzero += c != 0;
-    EXPECT_GT(nonzero, tail.size() / 2);
+    EXPECT_GT(nonzero, tail.size() / 10);
 }
 
 }  // namespace
