@@ -1,6 +1,8 @@
 #include "audio/player_effects.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 #include "audio/one_pole.hpp"
@@ -21,12 +23,16 @@ inline void advance(std::size_t& i, std::size_t len) noexcept {
 }
 
 // True when every one of the `n` values is within the state bounds (a NaN is
-// not). Written without an early exit so that it compiles to a vector loop.
+// not). |v| <= limit is tested on the bit patterns: with the sign bit cleared
+// they order as the magnitudes do, and every NaN lies above infinity; the
+// limit less a larger pattern wraps round and sets the top bit. Written without
+// an early exit, as integer steps, so that it compiles to a short vector loop.
 bool span_in_bounds(const float* v, std::size_t n) noexcept {
-    constexpr auto limit = static_cast<float>(FX_STATE_LIMIT);
-    int out = 0;
-    for (std::size_t i = 0; i < n; ++i) out |= std::fabs(v[i]) <= limit ? 0 : 1;
-    return out == 0;
+    constexpr auto limit = std::bit_cast<std::uint32_t>(static_cast<float>(FX_STATE_LIMIT));
+    std::uint32_t over = 0;
+#pragma GCC unroll 4
+    for (std::size_t i = 0; i < n; ++i) over |= limit - (std::bit_cast<std::uint32_t>(v[i]) & 0x7fffffffu);
+    return (over >> 31) == 0;
 }
 
 // True when the `count` rows of a stereo ring of `len` rows from row `from`,
