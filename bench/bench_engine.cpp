@@ -89,7 +89,9 @@ EngineOptions quiet_options() {
     return options;
 }
 
-void BM_EngineBlock(benchmark::State& state) {
+// Renders the patch of state.range(0) players block after block, one block
+// per iteration; the mean time per block goes into the counters.
+void render_blocks(benchmark::State& state) {
     Engine engine(folders(), std::make_unique<bench::NoOutput>(), quiet_options());
     build_patch(engine, static_cast<int>(state.range(0)));
     if (!engine.start()) {
@@ -111,30 +113,18 @@ void BM_EngineBlock(benchmark::State& state) {
     engine.stop();
 }
 
+void BM_EngineBlock(benchmark::State& state) { render_blocks(state); }
+
 BENCHMARK(BM_EngineBlock)->Arg(1)->Arg(8)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 // The same patch for exactly kCountedBlocks blocks from the start, for an
 // instruction count that two builds can be compared by: run
 //   valgrind --tool=callgrind --toggle-collect='tovra::Engine::process_block*'
-//   bench_engine --benchmark_filter=BM_EngineBlockCounted/64
+//   bench_engine --benchmark_filter=BM_EngineBlockCounted/64/
 // as one command and divide the instructions counted by kCountedBlocks.
 constexpr int kCountedBlocks = 400;
 
-void BM_EngineBlockCounted(benchmark::State& state) {
-    Engine engine(folders(), std::make_unique<bench::NoOutput>(), quiet_options());
-    build_patch(engine, static_cast<int>(state.range(0)));
-    if (!engine.start()) {
-        state.SkipWithError("no tonal files");
-        return;
-    }
-    std::vector<float> out(2 * BLOCK_SIZE);
-    for (auto _ : state) {
-        engine.process_block(out.data(), BLOCK_SIZE);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    engine.stop();
-}
+void BM_EngineBlockCounted(benchmark::State& state) { render_blocks(state); }
 
 BENCHMARK(BM_EngineBlockCounted)->Arg(64)->Arg(128)->Iterations(kCountedBlocks)->Unit(benchmark::kMicrosecond);
 
