@@ -199,8 +199,9 @@ private:
     PatchShape patch_shape() const;
     std::optional<PatchShape> drawn_shape_;
     // What was drawn since the lines were last put on top. The verse
-    // stream's characters are left out: they are deleted and drawn anew above
-    // everything later in every tick, so they never cover a line on screen.
+    // stream's characters are left out: every tick ends with them above
+    // everything (drawn anew whenever anything lies above them), so where
+    // they cross a line they are meant to cover it.
     CreationLog drawn_since_pass_{1024};
     ItemGroup pair_lines_;
 
