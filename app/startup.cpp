@@ -4,7 +4,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <functional>
@@ -16,33 +15,11 @@
 #include <thread>
 #include <utility>
 
+#include "generators/common/replacing_file.hpp"
 
 namespace fs = std::filesystem;
 
 namespace tovra {
-namespace {
-
-bool all_digits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-}  // namespace
-
-bool is_leftover_temp_name(std::string_view name) {
-    // ".<name>.<pid>-<n>.part", as the bank writer names a file it has not
-    // finished: a dot, a name of at least one character, a dot, two runs of
-    // digits joined by a dash, ".part".
-    constexpr std::string_view kPart = ".part";
-    if (!name.starts_with('.') || !name.ends_with(kPart)) return false;
-    name.remove_prefix(1);
-    name.remove_suffix(kPart.size());
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    const std::string_view tag = name.substr(dot + 1);
-    const std::size_t dash = tag.find('-');
-    return dash != std::string_view::npos && all_digits(tag.substr(0, dash)) && all_digits(tag.substr(dash + 1));
-}
-
 namespace {
 
 template <class Match>
@@ -184,7 +161,7 @@ void wipe_previous_banks(const DataFolders& folders) {
     delete_matching(folders.micro_folder, ending("mc.wav"));
     // What a start killed while writing a bank left behind.
     for (const fs::path* folder : {&folders.sample_folder, &folders.skip_folder, &folders.micro_folder}) {
-        delete_matching(*folder, [](const std::string& name) { return is_leftover_temp_name(name); });
+        delete_matching(*folder, [](const std::string& name) { return gen::ReplacingFile::is_temporary_name(name); });
     }
     std::error_code ec;
     const fs::path archetypes = folders.sample_folder / ".archetypes.json";

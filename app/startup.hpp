@@ -7,7 +7,6 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
-#include <string_view>
 
 #include "app/data_folders.hpp"
 #include "common/rng.hpp"
@@ -47,14 +46,11 @@ constexpr BankSeeds bank_seeds(std::uint32_t seed) {
 // Deletes the previous banks: "*a.wav" and "*sk.wav" in out, "*sk.wav" in
 // skip_out, "*mc.wav" in micro_out (top-level entries only, case-sensitive),
 // then out/.archetypes.json, then in each of the three folders the temporary
-// files a start killed while writing left behind (is_leftover_temp_name).
+// files a start killed while writing left behind
+// (gen::ReplacingFile::is_temporary_name).
 // Anything that cannot be deleted (a folder, a file without permission) is
 // passed over silently.
 void wipe_previous_banks(const DataFolders& folders);
-
-// True for a name of the form ".<name>.<pid>-<n>.part" (name not empty, pid
-// and n decimal digits): a bank file's temporary name while it is written.
-bool is_leftover_temp_name(std::string_view name);
 
 // Creates the three sample folders (throws if one cannot be made), wipes the
 // previous banks and runs the three generators, printing the announcements,

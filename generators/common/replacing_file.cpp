@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +18,10 @@ namespace {
 // Numbers the temporary files of this process; with the process id it makes a
 // name that no other writer, thread or process, uses at the same time.
 std::atomic<unsigned long> g_next_temp{0};
+
+bool all_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 [[noreturn]] void throw_errno(int err, const std::string& what) {
     throw std::system_error(err, std::generic_category(), what);
@@ -36,6 +41,20 @@ ReplacingFile::ReplacingFile(fs::path path) : path_(std::move(path)) {
         if (errno != EEXIST) throw_errno(errno, "cannot create a file beside " + path_.string());
     }
     throw_errno(EEXIST, "cannot create a file beside " + path_.string());
+}
+
+bool ReplacingFile::is_temporary_name(std::string_view name) {
+    // A dot, a name of at least one character, a dot, two runs of digits
+    // joined by a dash, ".part": the name the constructor makes.
+    constexpr std::string_view kPart = ".part";
+    if (!name.starts_with('.') || !name.ends_with(kPart)) return false;
+    name.remove_prefix(1);
+    name.remove_suffix(kPart.size());
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string_view tag = name.substr(dot + 1);
+    const std::size_t dash = tag.find('-');
+    return dash != std::string_view::npos && all_digits(tag.substr(0, dash)) && all_digits(tag.substr(dash + 1));
 }
 
 ReplacingFile::~ReplacingFile() {

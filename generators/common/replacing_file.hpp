@@ -18,6 +18,10 @@ public:
     explicit ReplacingFile(std::filesystem::path path);
     // Removes the temporary file unless it was committed.
     ~ReplacingFile();
+    // True for a name of the form the temporary files take,
+    // ".<name>.<pid>-<n>.part" (name not empty, pid and n decimal digits): what
+    // a writer killed before its commit leaves behind.
+    static bool is_temporary_name(std::string_view name);
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 

@@ -96,7 +96,7 @@ TEST_F(StartupTest, WipeRemovesExactlyTheBankNames) {
 
     // The pattern is the one the bank writer really names its unfinished files by.
     const gen::ReplacingFile writing(folders_.micro_folder / "9mc.wav");
-    EXPECT_TRUE(is_leftover_temp_name(writing.temp_path().filename().string()));
+    EXPECT_TRUE(gen::ReplacingFile::is_temporary_name(writing.temp_path().filename().string()));
 }
 
 TEST_F(StartupTest, SeedsAreTheClockSeedAndItsTwoXors) {
