@@ -101,9 +101,7 @@ bool Player::load_path(const std::filesystem::path& path, bool randomize_pan, Rn
         // new pan and band-pass bank.
         // Counted against the budget before its memory is taken; a file that
         // does not fit is refused like an unreadable one.
-        Sample loaded = load_sample_resampled(path, SAMPLE_RATE, budget_);
-        admit(loaded, *budget_);
-        SamplePtr fresh = std::make_shared<const Sample>(std::move(loaded));
+        SamplePtr fresh = std::make_shared<const Sample>(load_sample_resampled(path, SAMPLE_RATE, budget_));
         std::optional<PanGains> pan;
         if (randomize_pan) pan = pan_law(rng.normal(0.0, PAN_STD));
         const BandpassDesign bandpass = draw_bandpass_design(rng);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <sstream>
 #include <string>
 
 #include "ui/ui_config.hpp"
@@ -13,11 +12,9 @@ namespace {
 using tk::Obj;
 
 // The window grows no larger than the screen (and never below its minimum
-// size): a huge size asked for from outside stops where the display can still
-// draw it.
-void limit_to_screen(tk::Interp& in) {
-    int min_w = 0, min_h = 0;
-    std::istringstream(in.eval({"wm", "minsize", "."}).str()) >> min_w >> min_h;
+// size, min_w x min_h): a huge size asked for from outside stops where the
+// display can still draw it.
+void limit_to_screen(tk::Interp& in, int min_w, int min_h) {
     const int screen_w = std::stoi(in.eval({"winfo", "screenwidth", "."}).str());
     const int screen_h = std::stoi(in.eval({"winfo", "screenheight", "."}).str());
     in.eval({"wm", "maxsize", ".", std::max(min_w, screen_w), std::max(min_h, screen_h)});
@@ -65,7 +62,7 @@ TkWindow::TkWindow(tk::Interp& interp) : in_(interp), canvas_(interp, CANVAS) {
     in_.eval({"update", "idletasks"});
     const int bar_h = std::stoi(in_.eval({"winfo", "reqheight", TOP_FRAME}).str());
     in_.eval({"wm", "minsize", ".", MIN_W, MIN_H + bar_h});
-    limit_to_screen(in_);
+    limit_to_screen(in_, MIN_W, MIN_H + bar_h);
 
     in_.eval({"canvas", CANVAS, "-background", CREAM, "-highlightthickness", 0});
     in_.eval({"pack", CANVAS, "-fill", "both", "-expand", 1});
