@@ -1,6 +1,7 @@
 #include "app/audio_backends.hpp"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 #include <jack/jack.h>
 #include <portaudio.h>
 
@@ -89,14 +90,47 @@ std::string backend_messages() {
     return text;
 }
 
-bool jack_server_lost() noexcept {
-    // PortAudio lists JACK only when it could reach a server as it started.
-    if (Pa_HostApiTypeIdToHostApiIndex(paJACK) < 0) return false;
+bool jack_server_answers() noexcept {
     jack_status_t status{};
     jack_client_t* probe = jack_client_open("tovra-probe", JackNoStartServer, &status);
-    if (probe == nullptr) return true;
+    if (probe == nullptr) return false;
     jack_client_close(probe);
-    return false;
+    return true;
+}
+
+bool jack_server_lost() noexcept {
+    // PortAudio lists JACK only when it could reach a server as it started.
+    return Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0 && !jack_server_answers();
 }
 
 }  // namespace tovra
+
+// ---------------------------------------------------------------- JACK calls PortAudio asserts on
+
+namespace {
+
+// JACK's own definition of `name`, found past this executable's.
+template <class Fn>
+Fn* jack_own(const char* name) noexcept {
+    return reinterpret_cast<Fn*>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int jack_port_unregister(jack_client_t* client, jack_port_t* port) {
+    static auto* const own = jack_own<int(jack_client_t*, jack_port_t*)>("jack_port_unregister");
+    if (own != nullptr) own(client, port);
+    return 0;
+}
+
+extern "C" int jack_deactivate(jack_client_t* client) {
+    static auto* const own = jack_own<int(jack_client_t*)>("jack_deactivate");
+    if (own != nullptr) own(client);
+    return 0;
+}
+
+extern "C" int jack_client_close(jack_client_t* client) {
+    static auto* const own = jack_own<int(jack_client_t*)>("jack_client_close");
+    if (own != nullptr) own(client);
+    return 0;
+}

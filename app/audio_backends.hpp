@@ -24,9 +24,23 @@ void clear_backend_messages() noexcept;
 // before JACK's, joined by "; "; empty when there were none.
 std::string backend_messages();
 
+// Whether the JACK server a client of this process would reach answers now:
+// a client can be opened on it. False at once when it has gone; blocks while
+// it is frozen (call it where a wait is bounded).
+bool jack_server_answers() noexcept;
+
 // True when PortAudio found a JACK server when it started and that server no
-// longer answers. PortAudio's own shutdown then fails an internal check and
-// ends the process, so it must be skipped. Call only while PortAudio runs.
+// longer answers. Shutting PortAudio down would then wait on a server that
+// never replies, so it is skipped. Call only while PortAudio runs.
 bool jack_server_lost() noexcept;
+
+// PortAudio's JACK back-end asserts that unregistering a port, deactivating
+// its client and closing it succeed. They fail whenever the server has just
+// died (before or after the library has noticed), and the assertion would end
+// the whole process. This file therefore defines those three JACK functions
+// itself: an executable's own definitions come before a shared library's, so
+// PortAudio calls these, which call JACK's own and report success. What the
+// call was for (letting go of a port or client) holds either way once the
+// server is gone.
 
 }  // namespace tovra

@@ -70,28 +70,45 @@ int pa_callback(const void* /*input*/, void* output, unsigned long frames, const
     return paContinue;
 }
 
+// The error of a failed call on a JACK device whose server no longer answers:
+// says so, keeping what PortAudio said (which, for a client that cannot reach
+// its server, is only "Insufficient memory" or a timeout).
+AudioError server_gone(const char* what, const AudioError& failure) {
+    std::string said = failure.what();
+    if (const std::string prefix = std::string(what) + ": "; said.starts_with(prefix)) said.erase(0, prefix.size());
+    return AudioError(std::string(what) + ": the JACK audio server does not answer (" + said + ")");
+}
+
 class PortAudioStream final : public OutputStream {
 public:
-    explicit PortAudioStream(PaStream* s) : stream_(s) {}
+    PortAudioStream(PaStream* s, bool jack) : stream_(s), jack_(jack) {}
     ~PortAudioStream() override {
-        if (stream_ != nullptr) Pa_CloseStream(stream_);  // aborts a stream that still runs
+        if (stream_ != nullptr && !let_go_if_server_gone()) Pa_CloseStream(stream_);  // aborts a stream that still runs
     }
     PortAudioStream(const PortAudioStream&) = delete;
     PortAudioStream& operator=(const PortAudioStream&) = delete;
 
     void start() override {
         PaStream* s = handle();
-        checked("start", [s] { return Pa_StartStream(s); });
+        try {
+            checked("start", [s] { return Pa_StartStream(s); });
+        } catch (const AudioError& e) {
+            if (jack_ && !jack_server_answers()) throw server_gone("start", e);
+            throw;
+        }
     }
     void stop() override {
+        if (let_go_if_server_gone()) return;
         PaStream* s = handle();
         checked("stop", [s] { return Pa_StopStream(s); });
     }
     void abort() override {
+        if (let_go_if_server_gone()) return;
         PaStream* s = handle();
         checked("abort", [s] { return Pa_AbortStream(s); });
     }
     void close() override {
+        if (let_go_if_server_gone()) return;
         PaStream* s = handle();
         stream_ = nullptr;  // closed or not, the handle is spent
         checked("close", [s] { return Pa_CloseStream(s); });
@@ -116,7 +133,20 @@ private:
         if (stream_ == nullptr) throw AudioError("stream already closed");
         return stream_;
     }
+    // A JACK stream whose server has gone is let go, never stopped or closed
+    // through PortAudio: that would wait ten minutes for a reply that cannot
+    // come. Its few bytes stay allocated; every later call does nothing.
+    // True when the stream is (now) let go.
+    bool let_go_if_server_gone() noexcept {
+        if (!let_go_ && stream_ != nullptr && jack_ && !jack_server_answers()) {
+            let_go_ = true;
+            stream_ = nullptr;
+        }
+        return let_go_;
+    }
     PaStream* stream_;
+    bool jack_;           // on a device of PortAudio's JACK host API
+    bool let_go_ = false;
 };
 
 }  // namespace
@@ -173,11 +203,17 @@ std::unique_ptr<OutputStream> PortAudioOutput::open(std::optional<int> device, B
     params.suggestedLatency = info->defaultHighOutputLatency;
     params.hostApiSpecificStreamInfo = nullptr;
 
+    const bool jack = info->hostApi == Pa_HostApiTypeIdToHostApiIndex(paJACK);
     PaStream* stream = nullptr;
-    checked("open", [&] {
-        return Pa_OpenStream(&stream, nullptr, &params, SAMPLE_RATE, BLOCK_SIZE, paNoFlag, &pa_callback, &source);
-    });
-    return std::make_unique<PortAudioStream>(stream);
+    try {
+        checked("open", [&] {
+            return Pa_OpenStream(&stream, nullptr, &params, SAMPLE_RATE, BLOCK_SIZE, paNoFlag, &pa_callback, &source);
+        });
+    } catch (const AudioError& e) {
+        if (jack && !jack_server_answers()) throw server_gone("open", e);
+        throw;
+    }
+    return std::make_unique<PortAudioStream>(stream, jack);
 }
 
 }  // namespace tovra

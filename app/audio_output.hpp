@@ -89,8 +89,11 @@ private:
 // failure) and destroying it terminates it; the library counts these, so
 // several may live at once. Destroy every stream before its output. After a
 // JACK server that PortAudio found has gone, destroying it leaves the library
-// to the end of the process, whose shutdown of it would end the process.
-// An unanticipated host error carries the host's own text (host_error_detail).
+// as it is to the end of the process: shutting it down would wait on the
+// server. A stream on a JACK server that no longer answers is let go instead
+// of being stopped or closed, and a failed open or start on one says that the
+// server does not answer. An unanticipated host error carries the host's own
+// text (host_error_detail).
 class PortAudioOutput final : public AudioOutput {
 public:
     PortAudioOutput();

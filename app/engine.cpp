@@ -78,6 +78,7 @@ Engine::Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineO
       dither_rng_(make_rng(options.audio_seed, 0xD1B54A32D192ED03ULL)),
       loader_rng_(make_rng(options.loader_seed, 0)),
       stream_wait_(options.stream_wait),
+      stream_open_wait_(options.stream_open_wait),
       stream_stall_(options.stream_stall),
       path_seeds_(make_rng(options.loader_seed, 0x9E3779B97F4A7C15ULL)) {
     // The voices have taken what the start kept in memory for them; anything
@@ -113,14 +114,7 @@ bool Engine::start() {
     for (std::size_t i = 0; i < n; ++i) load_q_.try_put(i);  // a full queue drops the rest
 
     try {
-        // The stream reaches the engine only through its gate, which a stream
-        // left to close on its own keeps alive after the engine has gone.
-        auto gate = std::make_shared<StreamGate>(static_cast<BlockSource&>(*this));
-        stream_ = output_->open(output_device_, *gate);
-        gate_ = std::move(gate);
-        gate_calls_seen_ = 0;
-        gate_calls_since_ = std::chrono::steady_clock::now();
-        stream_->start();
+        open_stream();
     } catch (...) {
         // Close whatever opened, so that a failed start leaves nothing behind
         // and the next start really tries again.
@@ -129,6 +123,85 @@ bool Engine::start() {
         throw;
     }
     return true;
+}
+
+namespace {
+
+// Stops (unless `alive` is false; aborts a stream whose stop fails) and
+// closes a stream, ignoring failures: an ending reports nothing.
+void end_stream(OutputStream& stream, bool alive) noexcept {
+    if (alive) {
+        try {
+            stream.stop();
+        } catch (...) {
+            // A stream that would not stop must not go on calling: abort it.
+            try {
+                stream.abort();
+            } catch (...) {
+            }
+        }
+    }
+    try {
+        stream.close();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+void Engine::open_stream() {
+    // The stream reaches the engine only through its gate, which a stream
+    // left behind keeps alive after the engine has gone.
+    auto gate = std::make_shared<StreamGate>(static_cast<BlockSource&>(*this));
+    // Opening and starting may block for good on an audio server that no
+    // longer answers: they run on a helper, which the UI thread waits for
+    // only so long. A stream that opens after that is ended by the helper.
+    struct Opening {
+        std::mutex mutex;
+        std::unique_ptr<OutputStream> stream;
+        std::exception_ptr error;
+        bool done = false;       // the helper has handed over its result
+        bool abandoned = false;  // nobody waits for it any more
+    };
+    auto opening = std::make_shared<Opening>();
+    run_bounded(
+        [opening, gate, output = output_, device = output_device_]() mutable {
+            std::unique_ptr<OutputStream> stream;
+            std::exception_ptr error;
+            try {
+                stream = output->open(device, *gate);
+                stream->start();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(opening->mutex);
+                if (!opening->abandoned) {
+                    opening->stream = std::move(stream);
+                    opening->error = error;
+                    opening->done = true;
+                }
+            }
+            if (stream) end_stream(*stream, !error);  // a late stream: its gate gives it silence
+            stream.reset();  // before the gate it may call and the output it belongs to
+            gate.reset();
+            output.reset();
+        },
+        stream_open_wait_, streams_closing_);
+
+    std::unique_lock lock(opening->mutex);
+    if (!opening->done) {
+        opening->abandoned = true;
+        lock.unlock();
+        gate->disarm();
+        throw AudioError("the audio device did not answer within " + std::to_string(stream_open_wait_.count()) +
+                         " ms");
+    }
+    stream_ = std::move(opening->stream);
+    gate_ = std::move(gate);
+    gate_calls_seen_ = 0;
+    gate_calls_since_ = std::chrono::steady_clock::now();
+    if (opening->error) std::rethrow_exception(opening->error);
 }
 
 void Engine::stop() noexcept {
@@ -164,23 +237,6 @@ void Engine::retire_stream(bool alive) noexcept {
     // From here on the stream gets silence and never reaches the engine,
     // whatever becomes of it.
     if (gate_) gate_->disarm();
-    const auto end = [alive](OutputStream& stream) noexcept {
-        if (alive) {
-            try {
-                stream.stop();
-            } catch (...) {
-                // A stream that would not stop must not go on calling: abort it.
-                try {
-                    stream.abort();
-                } catch (...) {
-                }
-            }
-        }
-        try {
-            stream.close();
-        } catch (...) {
-        }
-    };
     try {
         // Stopping or closing a stream whose server has gone may never
         // return: it is done on a helper, which owns the stream, its gate and
@@ -189,8 +245,8 @@ void Engine::retire_stream(bool alive) noexcept {
         std::shared_ptr<StreamGate> gate = std::move(gate_);  // first, so that it goes last
         std::shared_ptr<OutputStream> stream = std::move(stream_);
         run_bounded(
-            [stream, gate, output = output_, end]() mutable {
-                end(*stream);
+            [stream, gate, output = output_, alive]() mutable {
+                end_stream(*stream, alive);
                 stream.reset();  // before the gate it may call and the output it belongs to
                 gate.reset();
                 output.reset();
@@ -198,7 +254,7 @@ void Engine::retire_stream(bool alive) noexcept {
             stream_wait_, streams_closing_);
     } catch (...) {
         // No memory for the helper: end it here.
-        if (stream_) end(*stream_);
+        if (stream_) end_stream(*stream_, alive);
     }
     stream_.reset();
     gate_.reset();

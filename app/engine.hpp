@@ -17,12 +17,14 @@
 // - Path loads: load_path_to_player starts a short-lived thread per call that
 //   loads one given file into one player; the engine joins them all before it
 //   goes, so at most one file load delays its end.
-// - Stream closers: ending a stream (stop, a device change, a lost stream, the
-//   engine's end) stops and closes it on a short-lived thread that the UI
-//   waits for up to the stream wait; one whose server has gone may block
-//   there for good, and is left to it. The stream calls the engine only
-//   through a gate that is disarmed first, so such a stream gets silence and
-//   can never reach an engine that has gone.
+// - Stream openers and closers: a stream is opened and started (ON, a device
+//   change) on a short-lived thread that the UI waits for up to the stream
+//   open wait, and ended (stop, a device change, a lost stream, the engine's
+//   end) on one that it waits for up to the stream wait. One whose server has
+//   gone or is frozen may block there for good, and is left to it. The stream
+//   calls the engine only through a gate that is disarmed before the stream
+//   is left, so such a stream gets silence and can never reach an engine
+//   that has gone.
 //
 // Each thread's random draws come from a generator of its own: the engine owns
 // the audio thread's (and one for the bit crusher's dither) and the loader's;
@@ -108,6 +110,9 @@ struct EngineOptions {
     // How long OFF, a device change and the engine's end wait for a stream to
     // stop and close before they leave it to close on its own.
     std::chrono::milliseconds stream_wait{500};
+    // How long ON and a device change wait for a stream to open and start
+    // before they give up on it (an open that ends later is closed by itself).
+    std::chrono::milliseconds stream_open_wait{1000};
     // How long a paced stream may ask for no block before it counts as lost.
     std::chrono::milliseconds stream_stall{2000};
     // The one-shot banks the start has just written, held in memory: the
@@ -164,7 +169,10 @@ public:
     // clock to 0, queues a file change for every player (a full queue drops
     // the rest) and opens and starts the stream. True at once when running.
     // If the stream fails to open or start, whatever was opened is closed, the
-    // engine stays stopped and the AudioError is rethrown.
+    // engine stays stopped and the AudioError is rethrown. Opening and starting
+    // wait at most the stream open wait: an audio device that has not answered
+    // by then is an AudioError, and a stream it opens later is closed without
+    // ever reaching the engine.
     bool start();
     // Stops the engine: silence first, then the stream is stopped (aborted if
     // stopping fails) and always closed; a stream that no longer runs (see
@@ -184,8 +192,8 @@ public:
     // does) and returns the text to show, "audio stream lost: <why>"; every
     // other call returns nullopt.
     std::optional<std::string> check_stream();
-    // Streams whose stop or close has not returned yet, left to finish on
-    // their own (0 once they have; they may never).
+    // Streams whose open, start, stop or close has not returned yet, left to
+    // finish on their own (0 once they have; they may never).
     int streams_closing() const noexcept { return streams_closing_->load(std::memory_order_acquire); }
     std::optional<int> output_device() const noexcept { return output_device_; }
     // The devices of the audio layer with their output channel counts.
@@ -336,6 +344,10 @@ private:
     void micro_trigger(int div) noexcept;
     void queue_random_changes(const PlayerList::BlockView& snap) noexcept;
 
+    // Opens and starts a stream on the chosen device through a new gate, on
+    // a helper waited for up to the stream open wait. Leaves stream_ set to
+    // whatever opened, even when starting it failed (and then rethrows).
+    void open_stream();
     // Why the stream no longer runs, or nullopt (UI thread).
     std::optional<std::string> stream_failure() noexcept;
     // Ends the stream: disarms its gate, then stops it (unless `alive` is
@@ -389,6 +401,7 @@ private:
     std::uint64_t gate_calls_seen_ = 0;                      // the gate's count when last looked at
     std::chrono::steady_clock::time_point gate_calls_since_;  // when it last changed
     std::chrono::milliseconds stream_wait_;
+    std::chrono::milliseconds stream_open_wait_;
     std::chrono::milliseconds stream_stall_;
     std::shared_ptr<std::atomic<int>> streams_closing_ = std::make_shared<std::atomic<int>>(0);
     std::optional<int> output_device_;

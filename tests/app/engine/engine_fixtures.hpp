@@ -41,7 +41,9 @@ struct FakeLog {
     BlockSource* source = nullptr;  // the source of the last stream opened
     std::atomic<int> streams_alive{0};  // opened and not yet destroyed
 
-    // A dead server: these calls block until release().
+    // A dead or frozen server: these calls block until release().
+    std::atomic<bool> block_open{false};
+    std::atomic<bool> block_start{false};
     std::atomic<bool> block_stop{false};
     std::atomic<bool> block_abort{false};
     std::atomic<bool> block_close{false};
@@ -105,6 +107,7 @@ public:
     }
     void start() override {
         log_->record("start");
+        log_->hold_if(log_->block_start);
         if (log_->fail_start) throw AudioError("fake start failed");
         if (log_->device_thread) {
             pulling_ = true;
@@ -162,6 +165,7 @@ public:
     std::unique_ptr<OutputStream> open(std::optional<int> device, BlockSource& source) override {
         log_->record(device ? "open " + std::to_string(*device) : "open default");
         if (log_->on_open) log_->on_open();
+        log_->hold_if(log_->block_open);
         if (log_->fail_open) throw AudioError("fake open failed");
         log_->source = &source;
         return std::make_unique<FakeStream>(log_, source);

@@ -163,5 +163,70 @@ TEST(DeadStream, ALostStreamIsToldOnceStopsTheEngineAndIsClosedButNotStopped) {
     }
 }
 
+// A server frozen while a stream opens or starts: ON and a device change give
+// up after the open wait with an error, the engine stays stopped, and the
+// stream that opens once the server answers again is ended by itself without
+// ever reaching the engine. The next ON works.
+TEST(DeadStream, OnAndADeviceChangeGiveUpOnADeviceThatDoesNotAnswer) {
+    enum class Action { On, DeviceChange };
+    enum class Hang { Open, Start };
+    for (const Action action : {Action::On, Action::DeviceChange}) {
+        for (const Hang hang : {Hang::Open, Hang::Start}) {
+            SCOPED_TRACE(std::string(action == Action::On ? "ON" : "device change") + ", " +
+                         (hang == Hang::Open ? "open" : "start") + " hangs");
+            EngineDirs dirs;
+            write_tonal(dirs.out("1a.wav"));
+            EngineOptions options = quiet_options();
+            options.stream_open_wait = milliseconds(200);
+            FakeEngine e(dirs.folders(), options);
+            e.log->device_thread = true;
+            if (action == Action::DeviceChange) {
+                ASSERT_TRUE(e->start());
+                ASSERT_TRUE(FakeLog::eventually([&] { return e->clock_counter() > 0; }));
+            }
+
+            (hang == Hang::Open ? e.log->block_open : e.log->block_start) = true;
+            const HangGuard guard(std::chrono::seconds(20), "opening a stream on a frozen server");
+            const auto begin = std::chrono::steady_clock::now();
+            try {
+                if (action == Action::On) {
+                    e->start();
+                } else {
+                    e->set_output_device(2);
+                }
+                ADD_FAILURE() << "no error";
+            } catch (const AudioError& err) {
+                EXPECT_STREQ(err.what(), "the audio device did not answer within 200 ms");
+            }
+            const auto took = std::chrono::steady_clock::now() - begin;
+            EXPECT_GE(took, milliseconds(200));
+            EXPECT_LT(took, milliseconds(5000));
+            EXPECT_FALSE(e->running());
+            EXPECT_FALSE(e->has_stream());
+            EXPECT_EQ(e->streams_closing(), 1);
+            const long rendered = e->clock_counter();
+
+            // The server answers again: the late stream is stopped (once it
+            // has started) and closed by the helper, and it was given only
+            // silence meanwhile.
+            e.log->release();
+            ASSERT_TRUE(FakeLog::eventually([&] { return e->streams_closing() == 0 && e.log->streams_alive == 0; }));
+            const std::vector<std::string> want_late =
+                hang == Hang::Open ? Calls{"start", "stop", "close"} : Calls{"stop", "close"};
+            const Calls calls = e.log->snapshot();
+            ASSERT_GE(calls.size(), want_late.size());
+            EXPECT_EQ(Calls(calls.end() - static_cast<long>(want_late.size()), calls.end()), want_late);
+            EXPECT_EQ(e->clock_counter(), rendered) << "a block of the late stream reached the engine";
+
+            e.log->block_open = false;
+            e.log->block_start = false;
+            ASSERT_TRUE(e->start());
+            EXPECT_TRUE(e->has_stream());
+            e->stop();
+            EXPECT_EQ(e.log->streams_alive, 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tovra::testing

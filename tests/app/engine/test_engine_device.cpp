@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -230,87 +232,238 @@ int jack_device() {
     return -1;
 }
 
-// Runs in a child process of its own, as the program does: plays through the
-// JACK server `server` (or only lists its devices, when not `play`), kills it,
-// and ends as the launcher ends. Its exit status is the first step that
-// failed, 0 when none did.
-[[noreturn]] void run_until_the_server_dies(pid_t server, const EngineDirs& dirs, bool play) {
-    const auto fail = [](int step, const std::string& what) {
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The program's side of a test against a real JACK server, run in a child
+// process of its own: PortAudio and an engine on the server's device. A step
+// that goes wrong ends the child with that step's number as its status.
+class JackChild {
+public:
+    JackChild(pid_t server, const EngineDirs& dirs) : server_(server), dirs_(dirs) {
+        // The server takes a moment to come up; PortAudio lists JACK only once it has.
+        std::unique_ptr<PortAudioOutput> output;
+        for (const auto until = Clock::now() + std::chrono::seconds(10); device_ < 0;) {
+            output.reset();
+            if (Clock::now() > until) fail(2, "no JACK device came up: " + backend_messages());
+            std::this_thread::sleep_for(milliseconds(100));
+            try {
+                output = std::make_unique<PortAudioOutput>();
+            } catch (const AudioError& e) {
+                fail(2, e.what());
+            }
+            device_ = jack_device();
+        }
+        engine_ = std::make_unique<Engine>(dirs.folders(), std::move(output));
+        engine_->set_output_device(device_);
+    }
+
+    [[noreturn]] static void fail(int step, const std::string& what) {
         std::fprintf(stderr, "step %d: %s\n", step, what.c_str());
         std::fflush(stderr);
         std::_Exit(step);
-    };
-    using Clock = std::chrono::steady_clock;
-    // The server takes a moment to come up; PortAudio lists JACK only once it has.
-    std::unique_ptr<PortAudioOutput> output;
-    int device = -1;
-    for (const auto until = Clock::now() + std::chrono::seconds(10); device < 0;) {
-        output.reset();
-        if (Clock::now() > until) fail(2, "no JACK device came up: " + backend_messages());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    Engine& engine() { return *engine_; }
+    int device() const { return device_; }
+    void signal_server(int sig) { ::kill(server_, sig); }
+
+    // A player on the JACK device, until the server has asked for a few blocks.
+    void play() {
+        Rng ui(1);
+        engine_->create_player(dirs_.out("1a.wav"), ui);
+        engine_->set_player_clock_div(0, 4);
         try {
-            output = std::make_unique<PortAudioOutput>();
+            if (!engine_->start()) fail(3, "no sound file");
         } catch (const AudioError& e) {
-            fail(2, e.what());
+            fail(3, e.what());
         }
-        device = jack_device();
+        for (const auto until = Clock::now() + std::chrono::seconds(10); engine_->clock_counter() < 20 * BLOCK_SIZE;) {
+            if (Clock::now() > until) fail(4, "the server asked for no blocks");
+            std::this_thread::sleep_for(milliseconds(10));
+        }
     }
-    auto engine = std::make_unique<Engine>(dirs.folders(), std::move(output));
-    if (!play) {
-        // The server goes while the engine is off: the end must not trip
-        // over PortAudio's shutdown, which fails an assertion then.
-        ::kill(server, SIGKILL);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        engine.reset();
-        std::exit(0);
+    // Runs `step`, which must return within `limit` (the window's answer time).
+    template <class Step>
+    void within(int number, milliseconds limit, Step step) {
+        const auto begin = Clock::now();
+        step();
+        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - begin);
+        if (took > limit) fail(number, "took " + std::to_string(took.count()) + " ms");
     }
-    Rng ui(1);
-    engine->create_player(dirs.out("1a.wav"), ui);
-    engine->set_player_clock_div(0, 4);
-    engine->set_output_device(device);
-    try {
-        if (!engine->start()) fail(3, "no sound file");
-    } catch (const AudioError& e) {
-        fail(3, e.what());
+    // ON, which must fail with an AudioError; returns its text.
+    std::string failed_start(int number) {
+        std::string what;
+        within(number, milliseconds(3000), [&] {
+            try {
+                engine_->start();
+                fail(number, "ON worked without a server");
+            } catch (const AudioError& e) {
+                what = e.what();
+            }
+        });
+        if (engine_->running() || engine_->has_stream()) fail(number, "running after a failed ON");
+        return what;
     }
-    for (const auto until = Clock::now() + std::chrono::seconds(10); engine->clock_counter() < 20 * BLOCK_SIZE;) {
-        if (Clock::now() > until) fail(4, "the server asked for no blocks");
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The engine's end, then the process's, as the launcher ends.
+    [[noreturn]] void end(int number) {
+        within(number, milliseconds(3000), [&] { engine_.reset(); });
+        std::exit(0);  // as main returns: static destructors and all
     }
 
-    ::kill(server, SIGKILL);
-    std::optional<std::string> lost;
-    for (const auto until = Clock::now() + std::chrono::seconds(10); !lost;) {
-        if (Clock::now() > until) fail(5, "the lost stream was never told");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        lost = engine->check_stream();
-    }
-    if (!lost->starts_with("audio stream lost: ")) fail(5, *lost);
-    if (engine->running() || engine->has_stream()) fail(6, "still running after the loss");
+private:
+    pid_t server_;
+    const EngineDirs& dirs_;
+    int device_ = -1;
+    std::unique_ptr<Engine> engine_;
+};
 
-    // ON again fails with the server gone; OFF and the end still return at once.
-    const auto begin = Clock::now();
-    try {
-        engine->start();
-    } catch (const AudioError&) {
-    }
-    engine->stop();
-    engine.reset();
-    const auto took = Clock::now() - begin;
-    if (took > std::chrono::milliseconds(3000)) fail(7, "ON, OFF and the end took too long");
-    std::exit(0);  // as main returns: static destructors and all
+// Starts a JACK server with its dummy driver (no sound card needed), runs
+// `child` against it in a process of its own, and checks that the process
+// ended by itself with status 0. Skips where no server can start.
+void with_a_jack_server(const std::function<void(JackChild&)>& child);
+
+#define SKIP_WITHOUT_JACKD()                                                                            \
+    do {                                                                                                \
+        if (find_jackd().empty()) GTEST_SKIP() << "jackd is not installed (scripts/deps installs it)"; \
+    } while (0)
+
+TEST(LostServer, AJackServerKilledWhilePlayingIsToldAndTheProcessStillEndsWell) {
+    SKIP_WITHOUT_JACKD();
+    with_a_jack_server([](JackChild& c) {
+        c.play();
+        c.signal_server(SIGKILL);
+        std::optional<std::string> lost;
+        for (const auto until = Clock::now() + std::chrono::seconds(10); !lost;) {
+            if (Clock::now() > until) JackChild::fail(5, "the lost stream was never told");
+            std::this_thread::sleep_for(milliseconds(20));
+            c.within(5, milliseconds(1500), [&] { lost = c.engine().check_stream(); });
+        }
+        if (!lost->starts_with("audio stream lost: ")) JackChild::fail(5, *lost);
+        if (c.engine().running() || c.engine().has_stream()) JackChild::fail(6, "still running after the loss");
+        // ON again fails with the server gone; OFF and the end still return at once.
+        c.failed_start(7);
+        c.within(8, milliseconds(1500), [&] { c.engine().stop(); });
+        c.end(9);
+    });
 }
 
-// Starts a JACK server with its dummy driver (no sound card needed), runs the
-// child above against it, and checks that the child ended by itself with 0.
-void run_with_a_dying_server(const std::string& jackd, bool play);
+// The server dies while the engine is off: ON says that the server does not
+// answer, with PortAudio's own words, and the end does not trip over
+// PortAudio's shutdown.
+TEST(LostServer, ONAfterTheServerDiedWhileIdleSaysSo) {
+    SKIP_WITHOUT_JACKD();
+    with_a_jack_server([](JackChild& c) {
+        c.signal_server(SIGKILL);
+        std::this_thread::sleep_for(milliseconds(300));
+        const std::string what = c.failed_start(5);
+        if (!what.starts_with("open: the JACK audio server does not answer (") || !what.ends_with(")")) {
+            JackChild::fail(6, what);
+        }
+        c.end(7);
+    });
+}
 
-TEST(LostServer, AJackServerKilledWhilePlayingOrIdleIsToldAndTheProcessStillEndsWell) {
-    const std::string jackd = find_jackd();
-    if (jackd.empty()) GTEST_SKIP() << "jackd is not installed (scripts/deps installs it)";
-    for (const bool play : {true, false}) {
-        SCOPED_TRACE(play ? "playing" : "idle");
-        run_with_a_dying_server(jackd, play);
+// PortAudio's JACK back-end asserts that letting go of a port or its client
+// succeeds, which fails once the server has died. Closing a stream that never
+// started and shutting PortAudio down after the death reach both, with no
+// probe of the server in between: the process must go on.
+int silent_block(const void*, void* out, unsigned long frames, const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags,
+                 void*) {
+    std::fill_n(static_cast<float*>(out), 2 * frames, 0.0f);
+    return paContinue;
+}
+
+TEST(LostServer, PortAudioLetsGoOfAJackStreamAndItsClientAfterTheServerDied) {
+    SKIP_WITHOUT_JACKD();
+    with_a_jack_server([](JackChild& c) {
+        PaStreamParameters params{};
+        params.device = c.device();
+        params.channelCount = CHANNELS;
+        params.sampleFormat = paFloat32;
+        params.suggestedLatency = Pa_GetDeviceInfo(c.device())->defaultHighOutputLatency;
+        PaStream* stream = nullptr;
+        if (Pa_OpenStream(&stream, nullptr, &params, SAMPLE_RATE, BLOCK_SIZE, paNoFlag, &silent_block, nullptr) !=
+            paNoError) {
+            JackChild::fail(5, "open");
+        }
+        c.signal_server(SIGKILL);
+        std::this_thread::sleep_for(milliseconds(200));
+        c.within(6, milliseconds(3000), [&] { Pa_CloseStream(stream); });
+        c.within(7, milliseconds(3000), [&] { Pa_Terminate(); });
+        c.end(8);
+    });
+}
+
+// The server is killed and, a moment later, before or after PortAudio has
+// learnt of it, the user presses OFF, changes the device or closes the
+// window; then ON, then the end. No moment of the death may end the process.
+class KilledAtAMoment : public ::testing::TestWithParam<int> {};
+
+TEST_P(KilledAtAMoment, NoActionEndsTheProcess) {
+    SKIP_WITHOUT_JACKD();
+    enum class Action { Off, DeviceChange, End };
+    const Action action = static_cast<Action>(GetParam());
+    for (const int delay : {0, 5, 10, 20, 40, 80}) {
+        SCOPED_TRACE("acting " + std::to_string(delay) + " ms after the kill");
+        with_a_jack_server([&](JackChild& c) {
+            c.play();
+            c.signal_server(SIGKILL);
+            std::this_thread::sleep_for(milliseconds(delay));
+            switch (action) {
+                case Action::Off: c.within(5, milliseconds(1500), [&] { c.engine().stop(); }); break;
+                case Action::DeviceChange:
+                    c.within(5, milliseconds(3000), [&] {
+                        try {
+                            c.engine().set_output_device(c.device());
+                        } catch (const AudioError&) {
+                        }
+                    });
+                    break;
+                case Action::End: c.end(5);
+            }
+            if (c.engine().running()) c.engine().stop();
+            c.failed_start(6);
+            c.end(7);
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, KilledAtAMoment, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::string(param.param == 0 ? "Off" : param.param == 1 ? "DeviceChange" : "End");
+                         });
+
+// A frozen server (SIGSTOP) answers nothing: a device change and ON give up
+// after about a second with an error, and the end still comes at once,
+// whether the server stays frozen or is killed meanwhile.
+TEST(FrozenServer, ADeviceChangeONAndTheEndReturnAndTheProcessEndsWell) {
+    SKIP_WITHOUT_JACKD();
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed while frozen" : "still frozen at the end");
+        with_a_jack_server([&](JackChild& c) {
+            c.play();
+            c.signal_server(SIGSTOP);
+            std::string what;
+            c.within(5, milliseconds(3000), [&] {
+                try {
+                    c.engine().set_output_device(c.device());
+                    JackChild::fail(5, "the device change worked on a frozen server");
+                } catch (const AudioError& e) {
+                    what = e.what();
+                }
+            });
+            if (what != "the audio device did not answer within 1000 ms") JackChild::fail(5, what);
+            if (c.engine().running()) JackChild::fail(5, "running after the failed change");
+            if (const std::string on = c.failed_start(6); on != what) JackChild::fail(6, on);
+            if (killed) {
+                // What was left waiting on the server now fails inside
+                // PortAudio; none of it may end the process.
+                c.signal_server(SIGKILL);
+                std::this_thread::sleep_for(milliseconds(300));
+            }
+            c.end(7);
+        });
     }
 }
 
@@ -346,6 +499,7 @@ pid_t spawn_jackd(const std::string& jackd, const std::string& name) {
 // Ends a server with `sig` and waits for it (killing it outright after 5 s).
 void end_server(pid_t pid, int sig) {
     int status = 0;
+    ::kill(pid, SIGCONT);  // a frozen server would not act on SIGTERM
     ::kill(pid, sig);
     if (!reaped(pid, status, std::chrono::seconds(5))) {
         ::kill(pid, SIGKILL);
@@ -353,7 +507,8 @@ void end_server(pid_t pid, int sig) {
     }
 }
 
-void run_with_a_dying_server(const std::string& jackd, bool play) {
+void with_a_jack_server(const std::function<void(JackChild&)>& child) {
+    const std::string jackd = find_jackd();
     EngineDirs dirs;
     write_tonal(dirs.out("1a.wav"));
     // A few fixed names: a killed server leaves its entry in JACK's registry,
@@ -371,14 +526,18 @@ void run_with_a_dying_server(const std::string& jackd, bool play) {
 
     ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) run_until_the_server_dies(server, dirs, play);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        JackChild c(server, dirs);
+        child(c);
+        std::exit(0);
+    }
     ::unsetenv("JACK_DEFAULT_SERVER");
 
     int status = 0;
-    const bool ended = reaped(child, status, std::chrono::seconds(60));
-    if (!ended) end_server(child, SIGKILL);
+    const bool ended = reaped(pid, status, std::chrono::seconds(60));
+    if (!ended) end_server(pid, SIGKILL);
     end_server(server, SIGKILL);  // the child has killed it already, unless it failed before
     // What the killed server left in shared memory goes with a server of the
     // same name that starts and stops cleanly.

@@ -90,6 +90,28 @@ TEST_F(TopBar, DeviceChoiceRestartsARunningEngineOnThatDevice) {
     EXPECT_TRUE(shell.power.back());
 }
 
+// A device that does not answer at all (a frozen audio server): ON and a
+// device change give up after the open wait and say so; the window answers
+// again and the button reads OFF.
+TEST_F(TopBar, ADeviceThatDoesNotAnswerIsShownAsAnError) {
+    add_tonal_file();
+    log->block_open = true;
+    gui.toggle_onoff();
+    EXPECT_FALSE(eng->running());
+    EXPECT_EQ(shell.status(), "err: the audio device did not answer within 1000 ms");
+    EXPECT_EQ(shell.power.back(), false);
+
+    log->block_open = false;
+    gui.toggle_onoff();
+    ASSERT_TRUE(eng->running());
+    log->block_open = true;
+    gui.on_device_change("1: fake out");
+    EXPECT_FALSE(eng->running());
+    EXPECT_EQ(shell.status(), "dev err: the audio device did not answer within 1000 ms");
+    EXPECT_EQ(shell.power.back(), false);
+    log->release();
+}
+
 TEST_F(TopBar, AFailedRestartShowsDevErrAndTheButtonFollows) {
     add_tonal_file();
     gui.toggle_onoff();
