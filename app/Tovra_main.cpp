@@ -9,6 +9,7 @@
 #include "app/data_folders.hpp"
 #include "app/startup.hpp"
 #include "audio/fresh_sounds.hpp"
+#include "common/console_text.hpp"
 #include "ui/tk_window.hpp"
 
 int main() {
@@ -24,7 +25,7 @@ int main() {
         app.run();
         return 0;
     } catch (const std::exception& e) {
-        std::cerr << "Tovra: " << e.what() << std::endl;
+        std::cerr << "Tovra: " << tovra::console_safe(e.what()) << std::endl;
         return 1;
     }
 }

@@ -13,6 +13,7 @@
 #include "audio/denormals.hpp"
 #include "audio/fresh_sounds.hpp"
 #include "audio/soft_clipper.hpp"
+#include "common/console_text.hpp"
 #include "common/numeric.hpp"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,7 @@ std::unique_ptr<AudioOutput> output_or_unavailable(const OutputFactory& make_out
     try {
         return require(make_output());
     } catch (const AudioError& e) {
-        std::cout << "[audio] errore: " << e.what() << std::endl;
+        std::cout << "[audio] errore: " << console_safe(e.what()) << std::endl;
         return std::make_unique<UnavailableOutput>(e.what());
     }
 }
@@ -431,7 +432,7 @@ std::size_t Engine::create_player(const fs::path& path, Rng& rng) {
     try {
         player->load_file(path, rng);  // reports its own failures and stays silent
     } catch (const std::exception& e) {
-        std::cout << "[create_player] errore load: " << e.what() << std::endl;
+        std::cout << "[create_player] errore load: " << console_safe(e.what()) << std::endl;
     }
     player->set_reverb_feedbacks(reverb_feedbacks_for_decay(rvb_decay()));
     return players_.append(std::move(player));
@@ -487,7 +488,7 @@ void Engine::load_path_now(std::size_t idx, const fs::path& path, Rng& rng) noex
         if (!player) throw std::out_of_range("player index " + std::to_string(idx) + " out of range");
         player->load_file(path, rng);  // reports its own failed loads
     } catch (const std::exception& e) {
-        std::cout << "[load_path] errore: " << e.what() << std::endl;
+        std::cout << "[load_path] errore: " << console_safe(e.what()) << std::endl;
     } catch (...) {
         std::cout << "[load_path] errore: unknown error" << std::endl;
     }
@@ -541,7 +542,7 @@ FileChange Engine::serve(std::size_t idx) {
     try {
         player->load_random(*list, loader_rng_);
     } catch (const std::exception& e) {
-        std::cout << "[loader] errore: " << e.what() << std::endl;
+        std::cout << "[loader] errore: " << console_safe(e.what()) << std::endl;
     }
     return FileChange::Served;
     // A player removed meanwhile dies here, on the loader thread, if this was
@@ -558,7 +559,7 @@ void Engine::loader_loop() {
     try {
         while (const auto idx = load_q_.take()) serve(*idx);
     } catch (const std::exception& e) {
-        std::cout << "[loader] errore: " << e.what() << std::endl;
+        std::cout << "[loader] errore: " << console_safe(e.what()) << std::endl;
     }
 }
 

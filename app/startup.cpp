@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/console_text.hpp"
 #include "generators/common/replacing_file.hpp"
 
 namespace fs = std::filesystem;
@@ -55,7 +56,8 @@ public:
             report(folder, errno, out);
             return;
         }
-        out << "[setup] attendo: un altro avvio sta rigenerando i banchi in " << folder.string() << std::endl;
+        out << "[setup] attendo: un altro avvio sta rigenerando i banchi in " << console_safe(folder.string())
+            << std::endl;
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno != EINTR) {
                 report(folder, errno, out);
@@ -73,7 +75,7 @@ private:
     // A folder that cannot be locked (a file system without locks) does not
     // stop the start: it goes on unguarded, and says so.
     static void report(const fs::path& folder, int err, std::ostream& out) {
-        out << "[setup] errore lock " << folder.string() << ": " << std::generic_category().message(err)
+        out << "[setup] errore lock " << console_safe(folder.string()) << ": " << std::generic_category().message(err)
             << std::endl;
     }
     int fd_ = -1;
@@ -88,7 +90,7 @@ struct BankRun {
 
 void run_bank(const BankRun& run, const BankFn& generate, std::uint32_t seed, const fs::path& folder,
               std::ostream& out) {
-    out << run.announcement << folder.string() << "/..." << std::endl;
+    out << run.announcement << console_safe(folder.string()) << "/..." << std::endl;
     const ProgressFn progress = [&out, &run](int i, int n) {
         if (progress_due(i, n)) out << run.progress_tag << i << '/' << n << std::endl;
     };
@@ -99,7 +101,7 @@ void run_bank(const BankRun& run, const BankFn& generate, std::uint32_t seed, co
     try {
         generate(seed, folder, progress);
     } catch (const std::exception& e) {
-        out << run.error_tag << e.what() << std::endl;
+        out << run.error_tag << console_safe(e.what()) << std::endl;
     } catch (...) {
         out << run.error_tag << "unknown error" << std::endl;
     }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/sound_file.hpp"
+#include "common/console_text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -41,7 +42,7 @@ std::vector<fs::path> list_tonal_files(const fs::path& folder) {
             found.emplace_back(std::move(key), std::move(path));
         }
     } catch (const std::exception& e) {
-        std::cout << "[refresh_files] errore listing folder: " << e.what() << std::endl;
+        std::cout << "[refresh_files] errore listing folder: " << console_safe(e.what()) << std::endl;
         return {};
     }
     std::stable_sort(found.begin(), found.end(),
@@ -63,7 +64,7 @@ nlohmann::ordered_json load_archetypes(const fs::path& folder) {
         if (!in) throw std::runtime_error("cannot open " + path.string());
         return nlohmann::ordered_json::parse(in);
     } catch (const std::exception& e) {
-        std::cout << "[!] errore lettura archetypes.json: " << e.what() << std::endl;
+        std::cout << "[!] errore lettura archetypes.json: " << console_safe(e.what()) << std::endl;
     }
     return nlohmann::ordered_json::object();
 }

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "audio/sound_file.hpp"
+#include "common/console_text.hpp"
 #include "common/numeric.hpp"
 
 namespace tovra {
@@ -143,7 +144,7 @@ bool Player::load_path(const std::filesystem::path& path, bool randomize_pan, Rn
         // loading thread, after the lock.
         return true;
     } catch (const std::exception& e) {
-        std::cout << "[loader] errore: " << e.what() << std::endl;
+        std::cout << "[loader] errore: " << console_safe(e.what()) << std::endl;
     } catch (...) {
         std::cout << "[loader] errore: unknown error" << std::endl;
     }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "audio/fresh_sounds.hpp"
+#include "common/console_text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -283,7 +284,7 @@ std::vector<Sample> load_sound_folder(const fs::path& folder, int to_rate, std::
     try {
         entries = list_sound_files(folder, SoundFileOrder::ByName);
     } catch (const std::exception& e) {
-        std::cout << listing_failed << e.what() << std::endl;
+        std::cout << listing_failed << console_safe(e.what()) << std::endl;
         return {};
     }
     std::vector<Sample> samples;
@@ -297,9 +298,9 @@ std::vector<Sample> load_sound_folder(const fs::path& folder, int to_rate, std::
                 samples.push_back(load_sample(p, to_rate, &budget));
             }
         } catch (const SoundFileError& e) {
-            std::cout << load_failed << p.string() << ": " << e.reason() << std::endl;
+            std::cout << load_failed << console_safe(p.string()) << ": " << console_safe(e.reason()) << std::endl;
         } catch (const std::exception& e) {
-            std::cout << load_failed << p.string() << ": " << e.what() << std::endl;
+            std::cout << load_failed << console_safe(p.string()) << ": " << console_safe(e.what()) << std::endl;
         }
     }
     return samples;

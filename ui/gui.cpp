@@ -9,6 +9,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "common/console_text.hpp"
 #include "ui/background/scene.hpp"
 #include "ui/pairs.hpp"
 #include "ui/placement.hpp"
@@ -29,7 +30,7 @@ std::vector<DeviceOption> list_devices(const Engine& engine) {
         const std::vector<OutputDevice> devices = engine.output_devices();
         return device_options(devices);
     } catch (const std::exception& e) {
-        std::cout << "[device list] errore: " << e.what() << std::endl;
+        std::cout << "[device list] errore: " << console_safe(e.what()) << std::endl;
         return device_options({});
     }
 }
@@ -45,7 +46,7 @@ std::string fixed(double v, int decimals) {
 // An error that ends one step of a callback, printed as the event loop prints
 // the errors of a callback, so the next step still runs.
 void report(const std::exception& e) {
-    std::fprintf(stderr, "Exception in Tk callback: %s\n", e.what());
+    std::fprintf(stderr, "Exception in Tk callback: %s\n", console_safe(e.what()).c_str());
     std::fflush(stderr);
 }
 
@@ -244,7 +245,7 @@ void GUI::rebuild_all() {
             continue;
         } catch (const std::exception& e) {
             std::cout << "[rebuild] errore ricreazione player " << i << " @ (" << fixed(at.x, 0) << ","
-                      << fixed(at.y, 0) << "): " << e.what() << std::endl;
+                      << fixed(at.y, 0) << "): " << console_safe(e.what()) << std::endl;
         }
         // Every engine player keeps a figure: the zone's centre, else the
         // player goes, so later figures still drive their own players.
@@ -253,7 +254,7 @@ void GUI::rebuild_all() {
             players_.push_back(std::make_unique<PlayerStack>(ctx_, i, centre.x, centre.y, FIGURE_W, FIGURE_H));
             ++i;
         } catch (const std::exception& e) {
-            std::cout << "[rebuild] player " << i << " rimosso: " << e.what() << std::endl;
+            std::cout << "[rebuild] player " << i << " rimosso: " << console_safe(e.what()) << std::endl;
             engine_->remove_player(static_cast<long long>(i));
         }
     }
@@ -538,7 +539,7 @@ void GUI::release_pool(const PoolIcon& icon, double x, double y) {
         const std::size_t idx = engine_->create_player(icon.path, ctx_.rng);
         add_figure(idx, x, y);
     } catch (const std::exception& e) {
-        std::cout << "[drop pool] errore: " << e.what() << std::endl;
+        std::cout << "[drop pool] errore: " << console_safe(e.what()) << std::endl;
     }
 }
 
@@ -584,7 +585,7 @@ void GUI::remove_player_with_remap(const PlayerStack* figure) {
     try {
         engine_->remove_player(static_cast<long long>(removed));
     } catch (const std::exception& e) {
-        std::cout << "[remove_player] engine: " << e.what() << std::endl;
+        std::cout << "[remove_player] engine: " << console_safe(e.what()) << std::endl;
     }
     std::unique_ptr<PlayerStack> gone = std::move(*it);
     players_.erase(it);
@@ -718,7 +719,7 @@ void GUI::randomize() {
         try {
             idx = engine_->create_player(icon.path, rng);
         } catch (const std::exception& e) {
-            std::cout << "[rnd] errore create_player: " << e.what() << std::endl;
+            std::cout << "[rnd] errore create_player: " << console_safe(e.what()) << std::endl;
             continue;
         }
         const double fx = static_cast<double>(rng.integers(110, ctx_.cw - 120 + 1));

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/console_text.hpp"
 #include "common/rng.hpp"
 
 namespace tovra::gen {
@@ -311,12 +312,12 @@ CliRequest parse_args(const OneShotBank& bank, std::span<const char* const> args
 
 int run_bank_cli(const OneShotBank& bank, std::span<const char* const> args, std::ostream& out, std::ostream& err,
                  const BankGenerate& generate) {
-    const std::string prog = program_name(args);
+    const std::string prog = console_safe(program_name(args));
     CliRequest req;
     try {
         req = parse_args(bank, args);
     } catch (const UsageError& e) {
-        err << usage_line(prog) << prog << ": error: " << e.message << "\n" << std::flush;
+        err << usage_line(prog) << prog << ": error: " << console_safe(e.message) << "\n" << std::flush;
         return 2;
     }
     if (req.help) {
@@ -328,7 +329,7 @@ int run_bank_cli(const OneShotBank& bank, std::span<const char* const> args, std
     try {
         summary = generate(static_cast<std::int64_t>(seed), std::filesystem::path(req.out), req.count, req.duration);
     } catch (const std::exception& e) {
-        err << prog << ": error: " << e.what() << "\n" << std::flush;
+        err << prog << ": error: " << console_safe(e.what()) << "\n" << std::flush;
         return 1;
     } catch (...) {
         err << prog << ": error: unknown failure\n" << std::flush;
@@ -337,7 +338,7 @@ int run_bank_cli(const OneShotBank& bank, std::span<const char* const> args, std
     char elapsed[64];
     std::snprintf(elapsed, sizeof elapsed, "%.1f", summary.elapsed);
     out << "generati " << req.count << " " << bank.word << " in " << elapsed << "s | seed=" << summary.seed
-        << " | out=" << req.out << "\n"
+        << " | out=" << console_safe(req.out) << "\n"
         << std::flush;
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/console_text.hpp"
 #include "generators/common/lcg.hpp"
 #include "generators/common/replacing_file.hpp"
 #include "generators/common/wav_writer.hpp"
@@ -140,7 +141,7 @@ BankResult generate(std::uint32_t seed_offset, const fs::path& output_dir, const
         }
         const BufferPlan& job = jobs[k];
         if (!outcome.ok) {
-            err << "[!] buffer " << job.number << " failed: " << outcome.error << std::endl;
+            err << "[!] buffer " << job.number << " failed: " << console_safe(outcome.error) << std::endl;
             ++result.failed;
             continue;
         }
@@ -159,14 +160,14 @@ BankResult generate(std::uint32_t seed_offset, const fs::path& output_dir, const
     try {
         write_index(output_dir / ".archetypes.json", index);
     } catch (const std::exception& e) {
-        err << "[!] metadata write failed: " << e.what() << std::endl;
+        err << "[!] metadata write failed: " << console_safe(e.what()) << std::endl;
     }
 
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::ostringstream line;
     line << "generati " << result.written << '/' << NUM_BUFFERS << "  | root=MIDI " << context.root
          << "  | modo=" << context.mode_name << "  | low=" << n_low << "  | seed=" << seed_offset << "  | "
-         << std::fixed << std::setprecision(2) << result.seconds << " s  | out=" << output_dir.string();
+         << std::fixed << std::setprecision(2) << result.seconds << " s  | out=" << console_safe(output_dir.string());
     out << line.str() << std::endl;
     if (result.failed != 0) out << "  (" << result.failed << " falliti)" << std::endl;
     return result;

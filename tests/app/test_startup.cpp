@@ -25,6 +25,7 @@
 #include "generators/common/wav_writer.hpp"
 #include "generators/micro/micro.hpp"
 #include "generators/polybuffer/bank.hpp"
+#include "tests/support/hostile_names.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -133,6 +134,28 @@ TEST_F(StartupTest, AFullStartPrintsInOrderAndAFailingBankDoesNotStopTheOthers) 
     EXPECT_TRUE(fs::exists(folders_.skip_folder / "9sk.wav"));
     EXPECT_FALSE(fs::exists(folders_.skip_folder / "10sk.wav"));
     EXPECT_TRUE(fs::exists(folders_.micro_folder / "50mc.wav"));
+}
+
+// A data folder whose name would drive the terminal: each line that names it,
+// and a failing bank's error that carries it, stays one line with the name
+// written out.
+TEST_F(StartupTest, AFolderNamedToDriveTheTerminalStaysOnOneLinePerMessage) {
+    const DataFolders hostile = resolve_data_folders(true, root_ / testing::kHostileFolder.name, "");
+    const BankFn failing = [](std::uint32_t, const fs::path& folder, const ProgressFn&) {
+        throw std::runtime_error("cannot write " + (folder / "1sk.wav").string());
+    };
+    const BankGenerators banks{fake_bank("a.wav", 25, 0, nullptr), failing, fake_bank("mc.wav", 25, 0, nullptr)};
+    std::ostringstream out;
+    ensure_samples(hostile, 5, banks, out);
+
+    const std::string shown =
+        root_.string() + "/" + testing::kHostileFolder.shown + "/Library/Application Support/Tovra";
+    EXPECT_EQ(out.str(), "[setup] genero 200 sample procedurali in " + shown + "/out/...\n"
+                         "[setup] polybuffer 25/25\n"
+                         "[setup] genero 200 skip CD in " + shown + "/skip_out/...\n"
+                         "[setup] errore cd_skip: cannot write " + shown + "/skip_out/1sk.wav\n"
+                         "[setup] genero 200 micro-suoni in " + shown + "/micro_out/...\n"
+                         "[setup] micro 25/25\n");
 }
 
 TEST_F(StartupTest, AMissingGeneratorPrintsItsNotFoundLine) {

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "audio/sound_file.hpp"
+#include "common/console_text.hpp"
 #include "common/numeric.hpp"
 #include "ui/patch/geometry.hpp"
 #include "ui/patch/pixel_pattern.hpp"
@@ -58,7 +59,7 @@ std::vector<PoolIcon> build_sample_pool(Canvas& c, const fs::path& folder, int c
         }
         names = pool_names(folder);
     } catch (const std::exception& e) {
-        std::cout << "[sample_pool] errore listdir: " << e.what() << std::endl;
+        std::cout << "[sample_pool] errore listdir: " << console_safe(e.what()) << std::endl;
         return icons;
     }
     if (names.empty()) {

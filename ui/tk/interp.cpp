@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+#include "common/console_text.hpp"
+
 #if defined(__SANITIZE_ADDRESS__)
 // Tk's fonts keep a small, constant amount of fontconfig memory until exit.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -19,7 +21,7 @@ namespace tovra::tk {
 namespace {
 
 void print_callback_error(const char* what) noexcept {
-    std::fprintf(stderr, "Exception in Tk callback: %s\n", what);
+    std::fprintf(stderr, "Exception in Tk callback: %s\n", console_safe(what).c_str());
     std::fflush(stderr);
 }
 

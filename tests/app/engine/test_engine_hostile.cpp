@@ -1,6 +1,7 @@
 // What the engine does with files, folders and outputs that are against it: a
-// hostile file gives its one line and costs nothing else, one bad player never
-// silences the others, and an output that cannot be set up only fails a start.
+// hostile file gives its one line (one line whatever its name holds) and costs
+// nothing else, one bad player never silences the others, and an output that
+// cannot be set up only fails a start.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,11 +12,16 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "app/tonal_files.hpp"
 #include "tests/app/engine/engine_fixtures.hpp"
 #include "tests/audio/voices/voice_fixtures.hpp"
 #include "tests/support/hang_guard.hpp"
+#include "tests/support/hostile_names.hpp"
 
 namespace fs = std::filesystem;
 
@@ -37,12 +43,16 @@ void write_huge(const fs::path& p, float sign_step = -1.0f) {
 struct Hostile {
     const char* name;
     void (*make)(const fs::path&);
-    const char* reason;  // the end of its line; nullptr: it loads
+    const char* reason;           // the end of its line; nullptr: it loads
+    const char* shown = nullptr;  // the name as its line shows it, when not `name` itself
 };
+
+void make_fifo(const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }
+void make_slow(const fs::path& p) { write_sound(p, ramp(600), 1, 1); }
 
 const Hostile kHostile[] = {
     {"huge.wav", [](const fs::path& p) { write_huge(p); }, nullptr},
-    {"fifo.wav", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+    {"fifo.wav", make_fifo, "not a regular file"},
     {"cut.aiff",
      [](const fs::path& p) {
          write_sound(p, ramp(10000), 1, 44100, SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
@@ -66,9 +76,22 @@ const Hostile kHostile[] = {
      "file too long (over 10 minutes)"},
     {"zero.wav", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
     // 1,244 bytes that resampled would hold ten minutes of sound.
-    {"slow.wav", [](const fs::path& p) { write_sound(p, ramp(600), 1, 1); }, "sample rate 1 Hz is below 8000 Hz"},
+    {"slow.wav", make_slow, "sample rate 1 Hz is below 8000 Hz"},
     {"slowest.wav", [](const fs::path& p) { write_sound(p, ramp(600), 1, 8000); }, nullptr},
+    // Names that would drive the terminal: each line stays one line, with the
+    // name's control characters and stray bytes written out.
+    {"two\nlines.wav", make_fifo, "not a regular file", "two\\nlines.wav"},
+    {"\x1b[31mred.wav", make_slow, "sample rate 1 Hz is below 8000 Hz", "\\x1b[31mred.wav"},
+    {"tab\tcr\rdel\x7f.wav", make_fifo, "not a regular file", "tab\\tcr\\rdel\\x7f.wav"},
+    {"\xc2\x9b" "2Jcsi.wav", make_slow, "sample rate 1 Hz is below 8000 Hz", "\\u009b2Jcsi.wav"},
+    {"bad\xff\x9b.wav", make_fifo, "not a regular file", "bad\\xff\\x9b.wav"},
+    {"音 ok.wav", make_slow, "sample rate 1 Hz is below 8000 Hz"},
 };
+
+// The path of a hostile file in `folder` as its console line shows it.
+std::string shown_path(const fs::path& folder, const Hostile& h) {
+    return folder.string() + "/" + (h.shown != nullptr ? h.shown : h.name);
+}
 
 std::vector<std::string> expected_lines(const std::string& head, const fs::path& folder) {
     std::vector<const Hostile*> by_name;
@@ -77,7 +100,7 @@ std::vector<std::string> expected_lines(const std::string& head, const fs::path&
               [](const Hostile* a, const Hostile* b) { return std::string(a->name) < b->name; });
     std::vector<std::string> lines;
     for (const Hostile* h : by_name) {
-        if (h->reason != nullptr) lines.push_back(head + (folder / h->name).string() + ": " + h->reason);
+        if (h->reason != nullptr) lines.push_back(head + shown_path(folder, *h) + ": " + h->reason);
     }
     return lines;
 }
@@ -124,7 +147,8 @@ TEST(HostileFiles, EachGivesItsLineLosesNothingElseAndTheEngineStillSounds) {
         if (h.reason == nullptr) {
             EXPECT_TRUE(got.empty()) << h.name << ": " << got.front();
         } else {
-            EXPECT_EQ(got, std::vector<std::string>{"[loader] errore: " + dirs.out(h.name).string() + ": " + h.reason});
+            EXPECT_EQ(got, std::vector<std::string>{"[loader] errore: " + shown_path(dirs.folders().sample_folder, h) +
+                                                    ": " + h.reason});
         }
     }
 
@@ -143,6 +167,38 @@ TEST(HostileFiles, EachGivesItsLineLosesNothingElseAndTheEngineStillSounds) {
     bool heard = false;
     for (int k = 0; k < 200 && !heard; ++k) heard = sounds(e.block());
     EXPECT_TRUE(heard);
+}
+
+// A data folder whose name would drive the terminal: every line about it (the
+// CD-skip voice's and the tonal listing of folders that are plain files, the
+// archetype map that is a folder) is one line that shows the name written out.
+TEST(HostileFiles, ADataFolderNamedToDriveTheTerminalGivesOneLineEach) {
+    TempFolder tmp;
+    const fs::path root = tmp / kHostileFolder.name;
+    const std::string shown = tmp.path().string() + "/" + kHostileFolder.shown;
+    const DataFolders folders{root, root / "out", root / "skip_out", root / "micro_out"};
+    fs::create_directories(root);
+    std::ofstream(folders.sample_folder) << "x";
+    std::ofstream(folders.skip_folder) << "x";
+    ::testing::internal::CaptureStdout();
+    { FakeEngine e(folders, quiet_options()); }
+    const std::vector<std::string> got = lines_of(::testing::internal::GetCapturedStdout());
+
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"[skip] errore listing folder: ", shown + "/skip_out"},
+        {"[refresh_files] errore listing folder: ", shown + "/out"},
+    };
+    ASSERT_EQ(got.size(), want.size()) << ::testing::PrintToString(got);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].rfind(want[i].first, 0), 0u) << got[i];
+        EXPECT_NE(got[i].find(want[i].second), std::string::npos) << got[i];
+    }
+
+    fs::create_directories(root / "tonal" / ".archetypes.json");
+    ::testing::internal::CaptureStdout();
+    load_archetypes(root / "tonal");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "[!] errore lettura archetypes.json: " + shown + "/tonal/.archetypes.json: not a regular file\n");
 }
 
 // Two engines alike in every draw, but for one player: a file of near-largest

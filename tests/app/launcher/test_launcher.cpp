@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/hostile_names.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tovra::testing {
@@ -73,7 +75,9 @@ protected:
         if (dpy_) XCloseDisplay(dpy_);
     }
 
-    void start() {
+    // Starts the copy of Tovra in `folder` (the test's own folder by default).
+    void start(const fs::path& folder = {}) {
+        const std::string exe = ((folder.empty() ? dir_ : folder) / "Tovra").string();
         pid_ = ::fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
@@ -81,7 +85,6 @@ protected:
             const std::string log = (dir_ / "console.log").string();
             std::freopen(log.c_str(), "w", stdout);
             std::freopen(log.c_str(), "a", stderr);
-            const std::string exe = (dir_ / "Tovra").string();
             ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
             std::_Exit(127);
         }
@@ -206,6 +209,22 @@ TEST_F(Launcher, OpensItsWindowAndClosingItEndsTheProgram) {
     // Only Tovra's own lines: the audio back-ends' probing stays quiet.
     EXPECT_EQ(console.find("jack"), std::string::npos) << console;
     EXPECT_EQ(console.find("ALSA lib"), std::string::npos) << console;
+}
+
+// A launcher whose folder name would drive the terminal, and whose bank folder
+// cannot be made there: the start ends with its one last line, the name
+// written out.
+TEST_F(Launcher, AStartThatFailsInAHostileFolderPrintsOneLine) {
+    const fs::path folder = dir_ / kHostileFolder.name;
+    fs::create_directories(folder);
+    fs::copy_file(dir_ / "Tovra", folder / "Tovra");
+    std::ofstream(folder / "out") << "a file where the bank folder belongs";
+    start(folder);
+    EXPECT_EQ(wait_exit(60s), 1);
+    const std::string console = read_all(dir_ / "console.log");
+    EXPECT_EQ(console.rfind("Tovra: ", 0), 0u) << console;
+    EXPECT_NE(console.find(dir_.string() + "/" + kHostileFolder.shown + "/out"), std::string::npos) << console;
+    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
 }
 
 // A person's first patch: a file from the pool, a clock next to it, ON; the

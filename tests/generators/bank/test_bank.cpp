@@ -14,6 +14,7 @@
 
 #include "generators/polybuffer/pipeline.hpp"
 #include "tests/generators/bank_test_utils.hpp"
+#include "tests/support/hostile_names.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -197,6 +198,37 @@ TEST_F(BankTest, AnIndexThatCannotBeWrittenIsReportedAndAnEmptyRunWritesAnEmptyO
     err.str("");
     generate(1, root_ / "blocked", {}, options);
     EXPECT_NE(err.str().find("[!] metadata write failed: "), std::string::npos) << err.str();
+}
+
+// A bank folder whose name would drive the terminal: the failed buffer's line,
+// the index's and the summary each stay one line with the name written out.
+TEST_F(BankTest, AFolderNamedToDriveTheTerminalStaysOnOneLinePerMessage) {
+    const std::array<GeneratorEntry, 1> registry = {{{"quiet", quiet, 1, true, false, true}}};
+    const fs::path folder = root_ / testing::kHostileFolder.name;
+    const std::string shown = root_.string() + "/" + testing::kHostileFolder.shown;
+    fs::create_directories(folder / "7a.wav" / "inside");
+    fs::create_directories(folder / ".archetypes.json" / "inside");
+    std::ostringstream out, err;
+    BankOptions options;
+    options.registry = registry;
+    options.out = &out;
+    options.err = &err;
+    generate(3, folder, {}, options);
+
+    std::vector<std::string> lines;
+    std::istringstream err_lines(err.str());
+    for (std::string line; std::getline(err_lines, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u) << err.str();
+    EXPECT_EQ(lines[0].rfind("[!] buffer 7 failed: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(shown + "/7a.wav"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("[!] metadata write failed: ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(shown + "/.archetypes.json"), std::string::npos) << lines[1];
+
+    const std::string summary = out.str();
+    const std::string tail = " s  | out=" + shown + "\n  (1 falliti)\n";
+    ASSERT_GE(summary.size(), tail.size());
+    EXPECT_EQ(summary.substr(summary.size() - tail.size()), tail) << summary;
+    EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 2) << summary;
 }
 
 TEST_F(BankTest, AFolderThatCannotBeCreatedEndsTheCall) {

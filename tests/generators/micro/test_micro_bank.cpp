@@ -15,6 +15,7 @@
 #include "generators/micro/micro.hpp"
 #include "tests/audio/sound_fixtures.hpp"
 #include "tests/generators/bank_test_utils.hpp"
+#include "tests/support/hostile_names.hpp"
 
 namespace tovra::micro {
 namespace {
@@ -205,6 +206,40 @@ TEST(MicroCli, UsageErrorsExitWithStatus2AndWriteNothing) {
             << r.err;
     }
     EXPECT_FALSE(fs::exists(out));
+}
+
+// Names that would drive the terminal, in each place the tool prints one: the
+// output folder of the summary and of an error, an argument it does not know,
+// and its own name. Every message stays one line, the names written out.
+TEST(MicroCli, NamesThatWouldDriveTheTerminalStayOnOneLine) {
+    TempFolder tmp;
+    const testing::HostileName& h = testing::kHostileFolder;
+    const std::string folder = (tmp / h.name).string();
+    const std::string shown = tmp.path().string() + "/" + h.shown;
+    const std::string usage = " [-h] [--count COUNT] [--duration DURATION] [--seed SEED] [--out OUT]\n";
+
+    auto r = testing::run_command(kExe, {"--count", "1", "--seed", "3", "--out", folder}, tmp.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(summary_line_matches(r.out, "generati 1 micro in ", "s | seed=3 | out=" + shown + "\n")) << r.out;
+    EXPECT_EQ(r.err, "");
+
+    std::ofstream(tmp / h.name / "plain").put('x');
+    r = testing::run_command(kExe, {"--count", "1", "--out", folder + "/plain/sub"}, tmp.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.rfind("tovra_micro: error: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(shown + "/plain/sub"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+
+    r = testing::run_command(kExe, {"--count", "1", h.name}, tmp.path());
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "usage: tovra_micro" + usage + "tovra_micro: error: unrecognized arguments: " + h.shown + "\n");
+
+    const fs::path renamed = tmp / ("tovra" + h.name);
+    fs::copy_file(kExe, renamed);
+    r = testing::run_command(renamed.string(), {"--bogus"}, tmp.path());
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err,
+              "usage: tovra" + h.shown + usage + "tovra" + h.shown + ": error: unrecognized arguments: --bogus\n");
 }
 
 TEST(MicroCli, HelpListsTheOptionsWithoutTexts) {

@@ -9,6 +9,7 @@
 
 #include "common/rng.hpp"
 #include "tests/app/engine/engine_fixtures.hpp"
+#include "tests/support/hostile_names.hpp"
 #include "tests/ui/support/tk_session.hpp"
 #include "ui/patch/clock_objects.hpp"
 #include "ui/patch/fx_objects.hpp"
@@ -132,6 +133,18 @@ TEST_F(TkLayer, AThrowingCallbackIsPrintedAndTheNextEventStillArrives) {
     EXPECT_NE(err.find("Exception in Tk callback: boom at 7"), std::string::npos);
     // No error dialog was opened.
     EXPECT_EQ(in.eval({"winfo", "exists", ".bgerrorDialog"}).str(), "0");
+}
+
+// An error text that carries a name which would drive the terminal is still
+// one line on standard error, the name written out.
+TEST_F(TkLayer, ACallbackErrorNamingAHostileFileStaysOneLine) {
+    in.bind(".c", "<Button-1>", {}, [](const tk::Args&) {
+        throw std::runtime_error("cannot open " + kHostileFolder.name);
+    });
+    ::testing::internal::CaptureStderr();
+    in.eval({"event", "generate", ".c", "<Button-1>", "-x", 7, "-y", 9});
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Exception in Tk callback: cannot open " + kHostileFolder.shown + "\n");
 }
 
 TEST_F(TkLayer, TimersRunOnceAndCancelOnlyWhatIsPending) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/audio/voices/voice_fixtures.hpp"
+#include "tests/support/hostile_names.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "ui/patch/pixel_pattern.hpp"
 #include "ui/patch/sample_pool.hpp"
@@ -143,10 +144,16 @@ TEST(SamplePool, MessagesForAMissingOrEmptyFolder) {
     touch(dir / "plain");
     fs::create_directory(dir / "empty");
     touch(dir / "empty" / ".archetypes.json");
-    // A folder name that looks like a script stays text.
+    // A folder name that looks like a script stays text; one that would drive
+    // a terminal is drawn as it is (only console lines write it out).
     const fs::path odd = dir / "a [b] {c} $d";
+    const fs::path hostile = dir / kHostileFolder.name;
+    fs::create_directory(hostile);
     const std::vector<Case> cases = {
         {odd, "sample dir mancante: " + odd.string() + ". esegui tovra_polybuffer e tovra_cd_skip"},
+        {hostile / "gone",
+         "sample dir mancante: " + (hostile / "gone").string() + ". esegui tovra_polybuffer e tovra_cd_skip"},
+        {hostile, "nessun sample in " + hostile.string()},
         {dir / "plain", "sample dir mancante: " + (dir / "plain").string() + ". esegui tovra_polybuffer e tovra_cd_skip"},
         {dir / "empty", "nessun sample in " + (dir / "empty").string()},
     };
@@ -180,6 +187,15 @@ TEST(SamplePool, AFolderThatCannotBeListedGivesTheLine) {
     EXPECT_TRUE(canvas.items().empty()) << "nothing drawn";
     ASSERT_EQ(lines_of(out).size(), 1u) << out;
     EXPECT_EQ(out.rfind("[sample_pool] errore listdir: ", 0), 0u) << out;
+
+    // The same under a name that would drive the terminal: still one line,
+    // the name written out.
+    ::testing::internal::CaptureStdout();
+    ui::build_sample_pool(canvas, dir / (kHostileFolder.name + std::string(300, 'x')), 1200);
+    const std::string hostile = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(lines_of(hostile).size(), 1u) << hostile;
+    EXPECT_EQ(hostile.rfind("[sample_pool] errore listdir: ", 0), 0u) << hostile;
+    EXPECT_NE(hostile.find(dir.path().string() + "/" + kHostileFolder.shown + "xxx"), std::string::npos) << hostile;
 
     // A folder that exists but cannot be read.
     fs::create_directory(dir / "locked");
