@@ -17,6 +17,7 @@
 
 #include "tests/app/engine/engine_fixtures.hpp"
 #include "tests/support/temp_folder.hpp"
+#include "tests/ui/support/private_display.hpp"
 #include "ui/tk_window.hpp"
 
 // Last: its macros (None, Status, ...) would clash with the names above.
@@ -30,10 +31,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A display of this program's own, for all its tests: no other program's
+// windows cover this one, no other interpreter is registered on it, and a
+// root window property that a test sets outlives the connection that set it.
+void use_own_display() {
+    static testing::PrivateDisplay display{"1600x1000x24", testing::PrivateDisplay::Reset::Never};
+}
+
 class OutsideClient : public ::testing::Test {
 protected:
     void SetUp() override {
+        use_own_display();
         for (int i = 1; i <= 3; ++i) testing::write_dc(dirs.out(std::to_string(i) + "a.wav"), 4410, 0.2f);
+    }
+    // Opens the window on this test's display.
+    void start() {
         app = std::make_unique<App>(dirs.folders(), std::make_unique<testing::FakeOutput>(log),
                                     EngineOptions{.audio_seed = 1, .loader_seed = 2, .start_loader = false});
         in().update();
@@ -71,6 +83,7 @@ protected:
 // leave a file behind. It reaches itself (so `send` works on this display),
 // but not Tovra.
 TEST_F(OutsideClient, AnotherProgramCannotSendCommands) {
+    start();
     const std::string name = in().eval({"tk", "appname"}).str();
     const fs::path script = scratch / "client.tcl";
     const fs::path marker = scratch / "ran";
@@ -123,6 +136,7 @@ exit 0
 // 32767 x 32767 is larger than the display can draw the canvas into. Asked
 // for as a geometry, the window stops at the screen's size.
 TEST_F(OutsideClient, AHugeGeometryStopsAtTheScreen) {
+    start();
     const unsigned long refused_before = tk::Interp::refused_images();
     in().eval({"wm", "geometry", ".", "32767x32767"});
     pump_for(std::chrono::milliseconds(400));
@@ -137,6 +151,7 @@ TEST_F(OutsideClient, AHugeGeometryStopsAtTheScreen) {
 // refused its off-screen image by the display: the program goes on, answers,
 // and draws again once resized back.
 TEST_F(OutsideClient, AWindowTooLargeToDrawKeepsWorking) {
+    start();
     const unsigned long refused_before = tk::Interp::refused_images();
     in().eval({"wm", "maxsize", ".", 0, 0});  // no limit
     in().eval({"wm", "geometry", ".", "32767x32767"});
