@@ -1,6 +1,5 @@
 #include "ui/tk/interp.hpp"
 
-#include <X11/Xproto.h>
 #include <tcl.h>
 #include <tk.h>
 
@@ -8,6 +7,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+
+#include "ui/tk/refused_images.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Tk's fonts keep a small, constant amount of fontconfig memory until exit.
@@ -87,38 +88,31 @@ constexpr ResourceOverride kScriptOptionDefaults[] = {
     {"*Treeview.takeFocus", "ttk::takefocus"},
 };
 
-// A display refuses the off-screen image a canvas redisplays into when the
-// window is too large for it (BadAlloc on CreatePixmap). Tk then draws that
-// redisplay into the image that was never made and frees it at the end, and
-// each of those requests fails as well: BadDrawable, RENDER errors for text,
-// BadPixmap for the free. Xlib's default handler would end the process at the
-// first of them. The refusal and the errors of its redisplay, up to the failed
-// free, are skipped: that redisplay is lost, and once the window is small
+// A window too large to draw: the display refuses a canvas redisplay its
+// off-screen image (see refused_images.hpp), and Xlib's default handler would
+// end the process there. The refusal and the errors of its redisplay are
+// skipped instead: that redisplay is lost, and once the window is small
 // enough the next one draws everything. Every other error goes on to Tk.
 struct RefusedImages {
-    int render_opcode = -1;  // the RENDER extension's requests, or none
-    bool in_failed_redisplay = false;
+    RefusedImageErrors errors;
     unsigned long count = 0;
 };
 RefusedImages refused;  // touched only by the UI thread's X error handling
 
 int skip_refused_image(ClientData, XErrorEvent* e) {
-    if (e->error_code == BadAlloc && e->request_code == X_CreatePixmap) {
-        if (refused.count++ == 0) {
-            std::fputs("The display cannot draw a window this large; it is drawn again once smaller.\n", stderr);
-            std::fflush(stderr);
-        }
-        refused.in_failed_redisplay = true;
-        return 0;
-    }
-    if (refused.in_failed_redisplay) {
-        const bool render = refused.render_opcode >= 0 && e->request_code == refused.render_opcode;
-        if (e->error_code == BadDrawable || e->error_code == BadPixmap || render) {
-            if (e->request_code == X_FreePixmap) refused.in_failed_redisplay = false;
+    switch (refused.errors.classify({e->error_code, e->request_code, e->resourceid})) {
+        case RefusedImageErrors::Verdict::Refusal:
+            if (refused.count++ == 0) {
+                std::fputs("The display cannot draw a window this large; it is drawn again once smaller.\n", stderr);
+                std::fflush(stderr);
+            }
             return 0;
-        }
+        case RefusedImageErrors::Verdict::OfRedisplay:
+            return 0;
+        case RefusedImageErrors::Verdict::NotOurs:
+            break;
     }
-    return -1;  // not ours: Tk's next handler, or the default one
+    return -1;  // Tk's next handler, or the default one
 }
 
 }  // namespace
@@ -182,7 +176,9 @@ Interp::Interp(std::string_view app_name) {
     }
     Display* display = Tk_Display(Tk_MainWindow(interp_));
     int opcode = 0, first_event = 0, first_error = 0;
-    if (XQueryExtension(display, "RENDER", &opcode, &first_event, &first_error)) refused.render_opcode = opcode;
+    refused.errors = XQueryExtension(display, "RENDER", &opcode, &first_event, &first_error)
+                         ? RefusedImageErrors(opcode, first_error)
+                         : RefusedImageErrors();
     refused_image_filter_ = Tk_CreateErrorHandler(display, -1, -1, -1, skip_refused_image, nullptr);
 }
 

@@ -375,27 +375,51 @@ TEST_F(OutsideClient, AHugeGeometryStopsAtTheScreen) {
     EXPECT_EQ(app->gui().players().size(), 1u);
 }
 
-// A window made that large anyway (a window manager may ignore the limit) is
-// refused its off-screen image by the display: the program goes on, answers,
-// and draws again once resized back.
-TEST_F(OutsideClient, AWindowTooLargeToDrawKeepsWorking) {
+// A window size the display cannot draw the canvas at.
+struct HugeSize {
+    int width;
+    int height;
+};
+
+class TooLargeToDraw : public OutsideClient, public ::testing::WithParamInterface<HugeSize> {
+protected:
+    // Handles events until the canvas has been built again since the last
+    // call (the readout is made anew by every build) and drawn.
+    void await_rebuild() {
+        ASSERT_TRUE(pump_until([&] { return app->gui().readout_id() != last_readout; }, std::chrono::seconds(10)))
+            << "no rebuild";
+        last_readout = app->gui().readout_id();
+        in().update();  // draws, and waits for the display's answers
+    }
+    std::optional<ItemId> last_readout;
+};
+
+// A window made that large anyway (without a window manager any client can
+// resize it; a window manager may ignore the limit) is refused the canvas's
+// off-screen image by the display: one too large to allocate, or one past
+// the 16 bits an image's width and height have. The program goes on, plays,
+// answers, and draws again once resized back.
+TEST_P(TooLargeToDraw, KeepsPlayingAndDrawsAgainOnceSmaller) {
+    const HugeSize size = GetParam();
     start();
+    last_readout = app->gui().readout_id();
     const unsigned long refused_before = tk::Interp::refused_images();
     in().eval({"wm", "maxsize", ".", 0, 0});  // no limit
-    in().eval({"wm", "geometry", ".", "32767x32767"});
-    pump_for(std::chrono::milliseconds(600));  // past the rebuild after a resize
+    in().eval({"wm", "geometry", ".", std::to_string(size.width) + "x" + std::to_string(size.height)});
+    await_rebuild();
+    ASSERT_EQ(number({"winfo", "width", "."}), size.width);
+    ASSERT_EQ(number({"winfo", "height", "."}), size.height);
     ASSERT_GT(tk::Interp::refused_images(), refused_before) << "the display drew the huge window after all";
-    EXPECT_EQ(number({"winfo", "width", CANVAS}), 32767);
-    EXPECT_TRUE(app->gui().built());
-    EXPECT_EQ(app->gui().context().cw, 32767);
+    EXPECT_EQ(app->gui().context().cw, size.width);
     in().eval({"event", "generate", BTN_ONOFF, "<Button-1>"});
     EXPECT_TRUE(app->gui().engine().running());
 
     in().eval({"wm", "geometry", ".", "1200x800"});
-    ASSERT_TRUE(pump_until([&] { return app->gui().context().cw == 1200; }, std::chrono::seconds(5)));
-    pump_for(std::chrono::milliseconds(400));
+    await_rebuild();
+    EXPECT_EQ(app->gui().context().cw, 1200);
     drop_a_player(400, 300);
     EXPECT_EQ(app->gui().players().size(), 1u);
+    EXPECT_TRUE(app->gui().engine().running());
 
     // An item drawn now, never drawn before, reaches the screen.
     const unsigned long refused_small = tk::Interp::refused_images();
@@ -404,7 +428,6 @@ TEST_F(OutsideClient, AWindowTooLargeToDrawKeepsWorking) {
     ASSERT_NE(display, nullptr);
     const auto canvas_window = static_cast<Window>(std::stoul(in().eval({"winfo", "id", CANVAS}).str(), nullptr, 16));
     const auto pixel_at = [&](int x, int y) {
-        in().eval({"raise", "."});  // above the windows of tests running beside this one
         in().update();
         XImage* image = XGetImage(display, canvas_window, x, y, 1, 1, AllPlanes, ZPixmap);
         const unsigned long p = image ? XGetPixel(image, 0, 0) : 0;
@@ -415,6 +438,12 @@ TEST_F(OutsideClient, AWindowTooLargeToDrawKeepsWorking) {
     XCloseDisplay(display);
     EXPECT_EQ(tk::Interp::refused_images(), refused_small);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TooLargeToDraw,
+                         ::testing::Values(HugeSize{32767, 32767}, HugeSize{1200, 65535}, HugeSize{65535, 800}),
+                         [](const auto& row) {
+                             return std::to_string(row.param.width) + "x" + std::to_string(row.param.height);
+                         });
 
 }  // namespace
 }  // namespace tovra::ui
