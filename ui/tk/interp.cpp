@@ -1,6 +1,5 @@
 #include "ui/tk/interp.hpp"
 
-#include <X11/Xproto.h>
 #include <tcl.h>
 #include <tk.h>
 
@@ -10,6 +9,7 @@
 #include <mutex>
 
 #include "common/console_text.hpp"
+#include "ui/tk/refused_images.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Tk's fonts keep a small, constant amount of fontconfig memory until exit.
@@ -37,38 +37,83 @@ void delete_callback(ClientData data) { delete static_cast<Callback*>(data); }
 
 TkError error_of(Tcl_Interp* interp) { return TkError(Tcl_GetStringResult(interp)); }
 
-// A display refuses the off-screen image a canvas redisplays into when the
-// window is too large for it (BadAlloc on CreatePixmap). Tk then draws that
-// redisplay into the image that was never made and frees it at the end, and
-// each of those requests fails as well: BadDrawable, RENDER errors for text,
-// BadPixmap for the free. Xlib's default handler would end the process at the
-// first of them. The refusal and the errors of its redisplay, up to the failed
-// free, are skipped: that redisplay is lost, and once the window is small
+// Any client of the display can set the root window's RESOURCE_MANAGER (what
+// xrdb does; without it Tk reads ~/.Xdefaults), and Tk gives what it finds
+// there to every widget it makes, script-valued options included: a scroll
+// command, a menu's post command, the -takefocus that Tab traversal runs or
+// a variable name would then come from outside. Tk loads those resources at
+// user-default priority and takes the highest-priority match, whatever its
+// form; these entries, at interactive priority, give every script- or
+// variable-valued option of Tk's widgets (classic and themed) Tk's own
+// default instead, for the widgets of Tk's library as well as the window's.
+// Among entries of one priority the latest wins: the general ones come first,
+// then the classes whose default differs. Colours, fonts and the other
+// options still come from the resources wherever the window sets none.
+//
+// After "option clear" Tk would read the resources again without these
+// entries: nothing clears the option database.
+struct ResourceOverride {
+    const char* pattern;
+    const char* value;
+};
+constexpr ResourceOverride kScriptOptionDefaults[] = {
+    {"*command", ""},
+    {"*postCommand", ""},
+    {"*tearOffCommand", ""},
+    {"*xScrollCommand", ""},
+    {"*yScrollCommand", ""},
+    {"*validateCommand", ""},
+    {"*invalidCommand", ""},
+    {"*textVariable", ""},
+    {"*listVariable", ""},
+    {"*variable", ""},
+    {"*Radiobutton.variable", "selectedButton"},
+    {"*TRadiobutton.variable", "::selectedButton"},
+    {"*takeFocus", ""},
+    {"*Toplevel.takeFocus", "0"},
+    {"*Frame.takeFocus", "0"},
+    {"*Labelframe.takeFocus", "0"},
+    {"*Label.takeFocus", "0"},
+    {"*Message.takeFocus", "0"},
+    {"*Menubutton.takeFocus", "0"},
+    {"*Menu.takeFocus", "0"},
+    {"*TButton.takeFocus", "ttk::takefocus"},
+    {"*TCheckbutton.takeFocus", "ttk::takefocus"},
+    {"*TRadiobutton.takeFocus", "ttk::takefocus"},
+    {"*TMenubutton.takeFocus", "ttk::takefocus"},
+    {"*TEntry.takeFocus", "ttk::takefocus"},
+    {"*TCombobox.takeFocus", "ttk::takefocus"},
+    {"*TSpinbox.takeFocus", "ttk::takefocus"},
+    {"*TScale.takeFocus", "ttk::takefocus"},
+    {"*TNotebook.takeFocus", "ttk::takefocus"},
+    {"*Treeview.takeFocus", "ttk::takefocus"},
+};
+
+// A window too large to draw: the display refuses a canvas redisplay its
+// off-screen image (see refused_images.hpp), and Xlib's default handler would
+// end the process there. The refusal and the errors of its redisplay are
+// skipped instead: that redisplay is lost, and once the window is small
 // enough the next one draws everything. Every other error goes on to Tk.
 struct RefusedImages {
-    int render_opcode = -1;  // the RENDER extension's requests, or none
-    bool in_failed_redisplay = false;
+    RefusedImageErrors errors;
     unsigned long count = 0;
 };
 RefusedImages refused;  // touched only by the UI thread's X error handling
 
 int skip_refused_image(ClientData, XErrorEvent* e) {
-    if (e->error_code == BadAlloc && e->request_code == X_CreatePixmap) {
-        if (refused.count++ == 0) {
-            std::fputs("The display cannot draw a window this large; it is drawn again once smaller.\n", stderr);
-            std::fflush(stderr);
-        }
-        refused.in_failed_redisplay = true;
-        return 0;
-    }
-    if (refused.in_failed_redisplay) {
-        const bool render = refused.render_opcode >= 0 && e->request_code == refused.render_opcode;
-        if (e->error_code == BadDrawable || e->error_code == BadPixmap || render) {
-            if (e->request_code == X_FreePixmap) refused.in_failed_redisplay = false;
+    switch (refused.errors.classify({e->error_code, e->request_code, e->resourceid})) {
+        case RefusedImageErrors::Verdict::Refusal:
+            if (refused.count++ == 0) {
+                std::fputs("The display cannot draw a window this large; it is drawn again once smaller.\n", stderr);
+                std::fflush(stderr);
+            }
             return 0;
-        }
+        case RefusedImageErrors::Verdict::OfRedisplay:
+            return 0;
+        case RefusedImageErrors::Verdict::NotOurs:
+            break;
     }
-    return -1;  // not ours: Tk's next handler, or the default one
+    return -1;  // Tk's next handler, or the default one
 }
 
 }  // namespace
@@ -110,6 +155,13 @@ Interp::Interp(std::string_view app_name) {
             throw error_of(interp_);
         if (Tcl_Init(interp_) != TCL_OK) throw error_of(interp_);
         if (Tk_Init(interp_) != TCL_OK) throw error_of(interp_);
+        for (const ResourceOverride& o : kScriptOptionDefaults)
+            eval({"option", "add", o.pattern, o.value, "interactive"});
+        // The main window was made inside Tk_Init, before those entries: its
+        // one script-valued option goes back to Tk's default (the fourth
+        // word of its description).
+        const Obj take_focus = eval({".", "configure", "-takefocus"});
+        eval({".", "configure", "-takefocus", eval({"lindex", take_focus, 3})});
         // Tk_Init registered the interpreter's name on the display for `send`,
         // through which any other client could run commands here. Deleting the
         // command withdraws the name as well.
@@ -125,7 +177,9 @@ Interp::Interp(std::string_view app_name) {
     }
     Display* display = Tk_Display(Tk_MainWindow(interp_));
     int opcode = 0, first_event = 0, first_error = 0;
-    if (XQueryExtension(display, "RENDER", &opcode, &first_event, &first_error)) refused.render_opcode = opcode;
+    refused.errors = XQueryExtension(display, "RENDER", &opcode, &first_event, &first_error)
+                         ? RefusedImageErrors(opcode, first_error)
+                         : RefusedImageErrors();
     refused_image_filter_ = Tk_CreateErrorHandler(display, -1, -1, -1, skip_refused_image, nullptr);
 }
 

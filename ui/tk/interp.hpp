@@ -53,9 +53,13 @@ public:
     // Other clients on the display get no way in: Tk's `send` is removed, so
     // the interpreter is registered under no name and no other program can
     // run commands in it. Nothing may name it again ("tk appname <name>"
-    // would register it and bring `send` back). A window made too large to
-    // draw does not end the process: the display's refusal of the canvas's
-    // off-screen image is skipped (see refused_images()).
+    // would register it and bring `send` back). No value from the display's
+    // resource database (or ~/.Xdefaults) becomes a script, a command or a
+    // variable name: every such option of every widget keeps Tk's default
+    // unless the code gives one; nothing may clear the option database
+    // ("option clear" would read the resources again). A window made too
+    // large to draw does not end the process: the display's refusal of the
+    // canvas's off-screen image is skipped (see refused_images()).
     explicit Interp(std::string_view app_name = "tovra");
     // Deletes the interpreter; destroys the main window first if it still
     // exists (whose <Destroy> bindings then run).

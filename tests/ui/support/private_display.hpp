@@ -5,6 +5,16 @@
 // own to read). Starts Xvfb on a free display number, which the server picks
 // and reports once it is ready, and points DISPLAY at it until the object
 // goes.
+//
+// Tk keeps its connection to a display until the process ends and finds it
+// again by the display's name; a later server may get the same name, so a
+// test program that starts Tk makes one of these and keeps it for all its
+// tests.
+//
+// A server resets when its last client leaves, and the reset drops the root
+// window's properties: a test that sets one (such as RESOURCE_MANAGER) with a
+// connection of its own, closes it and then starts the program asks for a
+// server that never resets.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,7 +35,9 @@ namespace tovra::testing {
 
 class PrivateDisplay {
 public:
-    explicit PrivateDisplay(const std::string& screen = "1280x800x24") {
+    enum class Reset { WhenLastClientLeaves, Never };
+
+    explicit PrivateDisplay(const std::string& screen = "1280x800x24", Reset reset = Reset::WhenLastClientLeaves) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
         // The write end goes to the server, without close-on-exec.
@@ -37,6 +49,7 @@ public:
         }
         const std::string fd_text = std::to_string(writer);
         std::vector<std::string> args = {"Xvfb", "-displayfd", fd_text, "-screen", "0", screen, "-nolisten", "tcp"};
+        if (reset == Reset::Never) args.emplace_back("-noreset");
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -1,15 +1,20 @@
 // What another client on the same display can do to the real window: it can
-// reach no interpreter to run commands in, and a huge size forced on the
-// window neither ends the program nor stops it drawing once smaller again.
+// reach no interpreter to run commands in, what it puts in the display's
+// resource database runs nothing and names no variable, and a huge size
+// forced on the window neither ends the program nor stops it drawing once
+// smaller again.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,9 +22,11 @@
 
 #include "tests/app/engine/engine_fixtures.hpp"
 #include "tests/support/temp_folder.hpp"
+#include "tests/ui/support/private_display.hpp"
 #include "ui/tk_window.hpp"
 
 // Last: its macros (None, Status, ...) would clash with the names above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -30,10 +37,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A display of this program's own, for all its tests: no other program's
+// windows cover this one, no other interpreter is registered on it, and a
+// root window property that a test sets outlives the connection that set it.
+void use_own_display() {
+    static testing::PrivateDisplay display{"1600x1000x24", testing::PrivateDisplay::Reset::Never};
+}
+
 class OutsideClient : public ::testing::Test {
 protected:
     void SetUp() override {
+        use_own_display();
         for (int i = 1; i <= 3; ++i) testing::write_dc(dirs.out(std::to_string(i) + "a.wav"), 4410, 0.2f);
+    }
+    // Opens the window on this test's display.
+    void start() {
         app = std::make_unique<App>(dirs.folders(), std::make_unique<testing::FakeOutput>(log),
                                     EngineOptions{.audio_seed = 1, .loader_seed = 2, .start_loader = false});
         in().update();
@@ -60,6 +78,23 @@ protected:
         in().eval({"event", "generate", CANVAS, "<ButtonRelease-1>", "-x", x, "-y", y, "-state", 0x100});
     }
 
+    // The elements of a Tcl list.
+    std::vector<std::string> elements(const tk::Obj& list) {
+        std::vector<std::string> out;
+        const int n = number({"llength", list});
+        for (int i = 0; i < n; ++i) out.push_back(in().eval({"lindex", list, i}).str());
+        return out;
+    }
+    // `widget` and every widget below it.
+    std::vector<std::string> widgets_from(const std::string& widget) {
+        std::vector<std::string> out = {widget};
+        for (const std::string& child : elements(in().eval({"winfo", "children", widget}))) {
+            const std::vector<std::string> below = widgets_from(child);
+            out.insert(out.end(), below.begin(), below.end());
+        }
+        return out;
+    }
+
     testing::EngineDirs dirs;
     testing::TempFolder scratch;
     std::shared_ptr<testing::FakeLog> log = std::make_shared<testing::FakeLog>();
@@ -71,6 +106,7 @@ protected:
 // leave a file behind. It reaches itself (so `send` works on this display),
 // but not Tovra.
 TEST_F(OutsideClient, AnotherProgramCannotSendCommands) {
+    start();
     const std::string name = in().eval({"tk", "appname"}).str();
     const fs::path script = scratch / "client.tcl";
     const fs::path marker = scratch / "ran";
@@ -120,9 +156,215 @@ exit 0
     EXPECT_THROW(in().eval({"send", name, "set x 1"}), TkError);
 }
 
+// One entry of a hostile resource table: what it would run, or the variable
+// it would name.
+struct Hostile {
+    std::string pattern;
+    std::string value;
+    bool variable;
+};
+
+// The widget classes of Tk, classic and themed; the window makes a Toplevel
+// (its main window, of class Tovra), a Frame, Labels, a Menubutton, a Menu
+// and a Canvas.
+const std::vector<std::string> kClassicWidgets = {
+    "toplevel", "frame", "labelframe", "label", "button", "checkbutton", "radiobutton", "menubutton", "menu",
+    "canvas", "entry", "spinbox", "listbox", "scale", "scrollbar", "text", "message", "panedwindow"};
+const std::vector<std::string> kThemedWidgets = {
+    "button", "checkbutton", "radiobutton", "menubutton", "entry", "combobox", "spinbox", "scale", "scrollbar",
+    "progressbar", "notebook", "panedwindow", "treeview", "label", "frame", "labelframe", "separator", "sizegrip"};
+
+// The options that take a script, a command or a variable name.
+const std::set<std::string> kScriptOptions = {
+    "-takefocus", "-command", "-postcommand", "-tearoffcommand", "-xscrollcommand", "-yscrollcommand",
+    "-validatecommand", "-invalidcommand", "-textvariable", "-variable", "-listvariable"};
+
+// Every script- or variable-valued option of every widget class, by option
+// name and by option class, alone, under the window's name or class, under a
+// widget class (in both forms, and capitalised as a class would be) and at
+// exact paths of the window. Each script leaves a file named after its entry
+// and ignores the words Tk adds to it; each variable name is one of its own.
+std::vector<Hostile> hostile_table(const fs::path& dir) {
+    struct Option {
+        std::string name;
+        std::string option_class;
+        bool variable;
+        std::vector<std::string> widget_classes;
+    };
+    const std::vector<Option> options = {
+        {"takeFocus", "TakeFocus", false,
+         {"Tovra", "Toplevel", "Frame", "Labelframe", "Label", "Button", "Checkbutton", "Radiobutton", "Menubutton",
+          "Menu", "Canvas", "Entry", "Spinbox", "Listbox", "Scale", "Scrollbar", "Text", "Message", "Panedwindow",
+          "TButton", "TCheckbutton", "TRadiobutton", "TMenubutton", "TEntry", "TCombobox", "TSpinbox", "TScale",
+          "TScrollbar", "TProgressbar", "TNotebook", "TPanedwindow", "Treeview", "TLabel", "TFrame", "TLabelframe",
+          "TSeparator", "TSizegrip"}},
+        {"command", "Command", false,
+         {"Button", "Checkbutton", "Radiobutton", "Scale", "Scrollbar", "Spinbox", "TButton", "TCheckbutton",
+          "TRadiobutton", "TScale", "TScrollbar", "TSpinbox"}},
+        {"postCommand", "Command", false, {"Menu"}},
+        {"postCommand", "PostCommand", false, {"TCombobox"}},
+        {"tearOffCommand", "TearOffCommand", false, {"Menu"}},
+        {"xScrollCommand", "ScrollCommand", false,
+         {"Canvas", "Entry", "Spinbox", "Listbox", "Text", "TEntry", "TCombobox", "TSpinbox", "Treeview"}},
+        {"yScrollCommand", "ScrollCommand", false, {"Canvas", "Listbox", "Text", "Treeview"}},
+        {"validateCommand", "ValidateCommand", false, {"Entry", "Spinbox", "TEntry", "TCombobox", "TSpinbox"}},
+        {"invalidCommand", "InvalidCommand", false, {"Entry", "Spinbox", "TEntry", "TCombobox", "TSpinbox"}},
+        {"textVariable", "Variable", true,
+         {"Label", "Button", "Checkbutton", "Radiobutton", "Menubutton", "Entry", "Spinbox", "Message", "TButton",
+          "TCheckbutton", "TRadiobutton", "TMenubutton", "TEntry", "TCombobox", "TSpinbox", "TLabel"}},
+        {"variable", "Variable", true,
+         {"Checkbutton", "Radiobutton", "Scale", "TCheckbutton", "TRadiobutton", "TScale", "TProgressbar"}},
+        {"listVariable", "Variable", true, {"Listbox"}},
+    };
+    std::vector<Hostile> out;
+    std::set<std::string> seen;
+    const auto add = [&](const std::string& pattern, bool variable) {
+        if (!seen.insert(pattern).second) return;
+        const std::string k = std::to_string(out.size());
+        out.push_back({pattern,
+                       variable ? "tovra_from_resources_" + k : "close [open {" + (dir / ("ran-" + k)).string() + "} w];#",
+                       variable});
+    };
+    for (const Option& o : options) {
+        std::string capitalised = o.name;
+        capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
+        for (const std::string prefix : {"*", "tovra*", "Tovra*"}) {
+            add(prefix + o.name, o.variable);
+            add(prefix + o.option_class, o.variable);
+        }
+        for (const std::string& w : o.widget_classes)
+            for (const std::string& leaf : {o.name, capitalised, o.option_class}) add("*" + w + "." + leaf, o.variable);
+    }
+    for (const std::string path : {"tovra.takeFocus", "tovra.c.takeFocus", "tovra.c.xScrollCommand",
+                                   "tovra.top.device.m.postCommand"})
+        add(path, false);
+    for (const std::string path : {"tovra.top.title.textVariable", "tovra.top.status.textVariable"}) add(path, true);
+    return out;
+}
+
+// Where Tk finds the display's resources: the root window's RESOURCE_MANAGER
+// (what xrdb sets), or ~/.Xdefaults when the display has none.
+enum class ResourceSource { RootWindow, HomeFile };
+
+class FromResources : public OutsideClient, public ::testing::WithParamInterface<ResourceSource> {
+protected:
+    void TearDown() override {
+        app.reset();
+        if (Display* d = XOpenDisplay(nullptr)) {
+            XDeleteProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER);
+            XCloseDisplay(d);
+        }
+        if (old_home)
+            ::setenv("HOME", old_home->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+    void offer(const std::string& text) {
+        if (GetParam() == ResourceSource::RootWindow) {
+            Display* d = XOpenDisplay(nullptr);
+            ASSERT_NE(d, nullptr);
+            XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+            XCloseDisplay(d);
+        } else {
+            const fs::path home = scratch / "home";
+            fs::create_directories(home);
+            std::ofstream(home / ".Xdefaults") << text;
+            if (const char* h = std::getenv("HOME")) old_home = h;
+            ::setenv("HOME", home.c_str(), 1);
+        }
+    }
+    std::optional<std::string> old_home;
+};
+
+// A table over every script- and variable-valued option of every widget
+// class is on the display when the window opens. Opening the device menu,
+// Tab traversal both ways (which asks each widget's -takefocus), a resize
+// (which updates the canvas's scroll commands) and closing run none of it and
+// name none of its variables; every such option, of the window's widgets and
+// of widgets of every class made later, keeps Tk's own default.
+TEST_P(FromResources, NothingFromTheResourceDatabaseRunsOrNamesAVariable) {
+    const std::vector<Hostile> table = hostile_table(scratch.path());
+    std::string text = "*tovraProbe:\tread\n";
+    for (const Hostile& h : table) text += h.pattern + ":\t" + h.value + "\n";
+    offer(text);
+    start();
+    ASSERT_EQ(in().eval({"option", "get", ".", "tovraProbe", "TovraProbe"}).str(), "read") << "Tk saw no resources";
+
+    const std::string menu = std::string(DEVICE_MENU) + ".m";
+    in().eval({"event", "generate", DEVICE_MENU, "<Enter>"});
+    in().eval({"event", "generate", DEVICE_MENU, "<ButtonPress-1>"});
+    in().eval({"event", "generate", DEVICE_MENU, "<ButtonRelease-1>"});
+    in().update();
+    EXPECT_EQ(number({"winfo", "ismapped", menu}), 1) << "the device menu did not open";
+    in().eval({"event", "generate", menu, "<Escape>"});
+    in().update();
+    EXPECT_EQ(number({"winfo", "ismapped", menu}), 0) << "the device menu did not close";
+
+    in().eval({"focus", "-force", "."});
+    in().eval({"event", "generate", ".", "<Tab>"});
+    in().eval({"event", "generate", ".", "<Shift-Tab>"});
+    in().update();
+
+    in().eval({"wm", "geometry", ".", "1000x700"});
+    ASSERT_TRUE(pump_until([&] { return app->gui().context().cw == 1000; }, std::chrono::seconds(5)));
+    in().update();
+
+    // No widget holds a value of the table, and every script- or
+    // variable-valued option keeps Tk's own default unless the window gives
+    // one: the window's widgets, and one of every class made now, as Tk's
+    // own dialogs would make them.
+    std::vector<std::string> widgets = widgets_from(".");
+    std::size_t made = 0;
+    for (const std::string& kind : kClassicWidgets) {
+        widgets.push_back(".later" + std::to_string(made++));
+        in().eval({kind, widgets.back()});
+    }
+    for (const std::string& kind : kThemedWidgets) {
+        widgets.push_back(".later" + std::to_string(made++));
+        in().eval({"ttk::" + kind, widgets.back()});
+    }
+    std::set<std::string> hostile_values;
+    for (const Hostile& h : table) hostile_values.insert(h.value);
+    for (const std::string& w : widgets) {
+        for (const std::string& spec : elements(in().eval({w, "configure"}))) {
+            const std::vector<std::string> f = elements(spec);
+            if (f.size() != 5) continue;  // a synonym
+            const std::string& option = f[0];
+            const std::string& built_in = f[3];
+            const std::string& value = f[4];
+            EXPECT_FALSE(hostile_values.contains(value)) << w << " " << option << " " << value;
+            if (!kScriptOptions.contains(option)) continue;
+            if (w == DEVICE_MENU && option == "-textvariable") {
+                EXPECT_EQ(value, DEVICE_VAR);
+            } else if (option == "-variable" && built_in.empty() && (value == w || "." + value == w)) {
+                // A checkbutton given no variable takes one named after itself.
+            } else {
+                EXPECT_EQ(value, built_in) << w << " " << option;
+            }
+        }
+    }
+    for (const Hostile& h : table) {
+        if (!h.variable) continue;
+        EXPECT_EQ(number({"info", "exists", "::" + h.value}), 0) << h.pattern;
+    }
+
+    app.reset();  // closes the window
+    std::vector<std::string> ran;
+    for (std::size_t k = 0; k < table.size(); ++k)
+        if (fs::exists(scratch / ("ran-" + std::to_string(k)))) ran.push_back(table[k].pattern);
+    EXPECT_TRUE(ran.empty()) << "ran: " << ::testing::PrintToString(ran);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FromResources, ::testing::Values(ResourceSource::RootWindow, ResourceSource::HomeFile),
+                         [](const auto& row) {
+                             return row.param == ResourceSource::RootWindow ? "RootWindow" : "HomeFile";
+                         });
+
 // 32767 x 32767 is larger than the display can draw the canvas into. Asked
 // for as a geometry, the window stops at the screen's size.
 TEST_F(OutsideClient, AHugeGeometryStopsAtTheScreen) {
+    start();
     const unsigned long refused_before = tk::Interp::refused_images();
     in().eval({"wm", "geometry", ".", "32767x32767"});
     pump_for(std::chrono::milliseconds(400));
@@ -133,26 +375,51 @@ TEST_F(OutsideClient, AHugeGeometryStopsAtTheScreen) {
     EXPECT_EQ(app->gui().players().size(), 1u);
 }
 
-// A window made that large anyway (a window manager may ignore the limit) is
-// refused its off-screen image by the display: the program goes on, answers,
-// and draws again once resized back.
-TEST_F(OutsideClient, AWindowTooLargeToDrawKeepsWorking) {
+// A window size the display cannot draw the canvas at.
+struct HugeSize {
+    int width;
+    int height;
+};
+
+class TooLargeToDraw : public OutsideClient, public ::testing::WithParamInterface<HugeSize> {
+protected:
+    // Handles events until the canvas has been built again since the last
+    // call (the readout is made anew by every build) and drawn.
+    void await_rebuild() {
+        ASSERT_TRUE(pump_until([&] { return app->gui().readout_id() != last_readout; }, std::chrono::seconds(10)))
+            << "no rebuild";
+        last_readout = app->gui().readout_id();
+        in().update();  // draws, and waits for the display's answers
+    }
+    std::optional<ItemId> last_readout;
+};
+
+// A window made that large anyway (without a window manager any client can
+// resize it; a window manager may ignore the limit) is refused the canvas's
+// off-screen image by the display: one too large to allocate, or one past
+// the 16 bits an image's width and height have. The program goes on, plays,
+// answers, and draws again once resized back.
+TEST_P(TooLargeToDraw, KeepsPlayingAndDrawsAgainOnceSmaller) {
+    const HugeSize size = GetParam();
+    start();
+    last_readout = app->gui().readout_id();
     const unsigned long refused_before = tk::Interp::refused_images();
     in().eval({"wm", "maxsize", ".", 0, 0});  // no limit
-    in().eval({"wm", "geometry", ".", "32767x32767"});
-    pump_for(std::chrono::milliseconds(600));  // past the rebuild after a resize
+    in().eval({"wm", "geometry", ".", std::to_string(size.width) + "x" + std::to_string(size.height)});
+    await_rebuild();
+    ASSERT_EQ(number({"winfo", "width", "."}), size.width);
+    ASSERT_EQ(number({"winfo", "height", "."}), size.height);
     ASSERT_GT(tk::Interp::refused_images(), refused_before) << "the display drew the huge window after all";
-    EXPECT_EQ(number({"winfo", "width", CANVAS}), 32767);
-    EXPECT_TRUE(app->gui().built());
-    EXPECT_EQ(app->gui().context().cw, 32767);
+    EXPECT_EQ(app->gui().context().cw, size.width);
     in().eval({"event", "generate", BTN_ONOFF, "<Button-1>"});
     EXPECT_TRUE(app->gui().engine().running());
 
     in().eval({"wm", "geometry", ".", "1200x800"});
-    ASSERT_TRUE(pump_until([&] { return app->gui().context().cw == 1200; }, std::chrono::seconds(5)));
-    pump_for(std::chrono::milliseconds(400));
+    await_rebuild();
+    EXPECT_EQ(app->gui().context().cw, 1200);
     drop_a_player(400, 300);
     EXPECT_EQ(app->gui().players().size(), 1u);
+    EXPECT_TRUE(app->gui().engine().running());
 
     // An item drawn now, never drawn before, reaches the screen.
     const unsigned long refused_small = tk::Interp::refused_images();
@@ -161,7 +428,6 @@ TEST_F(OutsideClient, AWindowTooLargeToDrawKeepsWorking) {
     ASSERT_NE(display, nullptr);
     const auto canvas_window = static_cast<Window>(std::stoul(in().eval({"winfo", "id", CANVAS}).str(), nullptr, 16));
     const auto pixel_at = [&](int x, int y) {
-        in().eval({"raise", "."});  // above the windows of tests running beside this one
         in().update();
         XImage* image = XGetImage(display, canvas_window, x, y, 1, 1, AllPlanes, ZPixmap);
         const unsigned long p = image ? XGetPixel(image, 0, 0) : 0;
@@ -172,6 +438,12 @@ TEST_F(OutsideClient, AWindowTooLargeToDrawKeepsWorking) {
     XCloseDisplay(display);
     EXPECT_EQ(tk::Interp::refused_images(), refused_small);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TooLargeToDraw,
+                         ::testing::Values(HugeSize{32767, 32767}, HugeSize{1200, 65535}, HugeSize{65535, 800}),
+                         [](const auto& row) {
+                             return std::to_string(row.param.width) + "x" + std::to_string(row.param.height);
+                         });
 
 }  // namespace
 }  // namespace tovra::ui
