@@ -26,17 +26,20 @@ double peak_of_blocks(Engine& engine, int blocks) {
     return peak;
 }
 
+// The window on the engine's fake output, every generator that decides what
+// sounds seeded: RND draws the same patch at every run.
 class TkWindowTest : public ::testing::Test {
 protected:
     void make_app() {
         app = std::make_unique<App>(dirs.folders(), std::make_unique<testing::FakeOutput>(log),
-                                    EngineOptions{.audio_seed = 1, .loader_seed = 2, .start_loader = false});
+                                    EngineOptions{.audio_seed = 1, .loader_seed = 2, .start_loader = false}, 3);
         in().update();
     }
     tk::Interp& in() { return app->interp(); }
-    // Handles events until `done` holds, for at most five seconds.
+    // Handles events until `done` holds. The limit only ends a wait that
+    // would never end: a busy machine may take seconds.
     bool pump_until(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             if (!in().do_one_event()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -168,8 +171,9 @@ TEST_F(TkWindowTest, KeysToggleFullscreenAndCapitalFDoesNot) {
 }
 
 // The road of a patch on the real window: a pool drop makes a player, a
-// clock next to it gives it a division, a drop above the pool removes it, a
-// resize rebuilds everything in place.
+// clock next to it gives it a division, a resize rebuilds everything in
+// place, a drop above the pool removes the figure, RND plays a patch of its
+// own and CLR silences it.
 TEST_F(TkWindowTest, PatchOnTheRealCanvas) {
     for (int i = 1; i <= 3; ++i) testing::write_dc(dirs.out(std::to_string(i) + "a.wav"), 4410, 0.2f);
     make_app();
@@ -225,6 +229,13 @@ TEST_F(TkWindowTest, PatchOnTheRealCanvas) {
     EXPECT_EQ(gui.clock_objects()[0]->cx, 450);
     EXPECT_FALSE(find("player_0").empty());
 
+    // The figure dropped above the pool line is removed. (Its centre is its
+    // own: a press there reaches no clock, effect or other figure first.)
+    drag(400, 300, 400, 97);
+    EXPECT_TRUE(gui.players().empty());
+    EXPECT_EQ(gui.engine().player_count(), 0u);
+    EXPECT_TRUE(find("player_0").empty());
+
     // RND: its new scene lies beneath everything.
     in().eval({"event", "generate", BTN_RND, "<Button-1>"});
     const auto all = canvas.find_withtag("all");
@@ -236,13 +247,6 @@ TEST_F(TkWindowTest, PatchOnTheRealCanvas) {
     for (std::size_t k = 0; k < gui.players().size(); ++k)
         EXPECT_NE(gui.engine().player_at(static_cast<long long>(k))->clock_div(), 0) << k;
     EXPECT_GT(peak_of_blocks(gui.engine(), 400), 0.01);
-
-    // A figure dropped above the pool line is removed.
-    const std::size_t before = gui.players().size();
-    const auto& last = *gui.players().back();
-    drag(static_cast<int>(last.cx), static_cast<int>(last.cy), static_cast<int>(last.cx), 97);
-    EXPECT_EQ(gui.players().size(), before - 1);
-    EXPECT_EQ(gui.engine().player_count(), before - 1);
 
     // CLR leaves no player, and the engine falls silent but keeps running.
     in().eval({"event", "generate", BTN_CLEAR, "<Button-1>"});
