@@ -140,7 +140,10 @@ TEST_F(OutsideClient, AWindowTooLargeToDrawKeepsWorking) {
     const unsigned long refused_before = tk::Interp::refused_images();
     in().eval({"wm", "maxsize", ".", 0, 0});  // no limit
     in().eval({"wm", "geometry", ".", "32767x32767"});
-    pump_for(std::chrono::milliseconds(600));  // past the rebuild after a resize
+    // Until the display has refused to draw it and the rebuild after the
+    // resize has run, however long a busy machine takes.
+    pump_until([&] { return tk::Interp::refused_images() > refused_before && app->gui().context().cw == 32767; },
+               std::chrono::seconds(60));
     ASSERT_GT(tk::Interp::refused_images(), refused_before) << "the display drew the huge window after all";
     EXPECT_EQ(number({"winfo", "width", CANVAS}), 32767);
     EXPECT_TRUE(app->gui().built());
