@@ -59,6 +59,15 @@ protected:
     }
     std::string get(const char* widget, const char* option) { return in().eval({widget, "cget", option}).str(); }
     void generate(const char* widget, const char* event) { in().eval({"event", "generate", widget, event}); }
+    // A key pressed in the main window. Tk hands a key only to the window
+    // that holds its focus, and on a display shared with other tests the
+    // focus may go at any event handled (a window mapped under the pointer
+    // takes it): the focus is claimed right before the key, with no event
+    // handled in between.
+    void key(const char* event) {
+        in().eval({"focus", "-force", "."});
+        generate(".", event);
+    }
 
     testing::EngineDirs dirs;
     std::shared_ptr<testing::FakeLog> log = std::make_shared<testing::FakeLog>();
@@ -157,16 +166,15 @@ TEST_F(TkWindowTest, HostileDeviceNameStaysText) {
 
 TEST_F(TkWindowTest, KeysToggleFullscreenAndCapitalFDoesNot) {
     make_app();
-    in().eval({"focus", "-force", "."});
-    in().update();
-    generate(".", "<KeyPress-F11>");
+    key("<KeyPress-F11>");
     EXPECT_TRUE(app->gui().is_fullscreen());
-    generate(".", "<KeyPress-f>");
+    key("<KeyPress-f>");
     EXPECT_FALSE(app->gui().is_fullscreen());
-    generate(".", "<KeyPress-F>");
+    key("<KeyPress-F>");
     EXPECT_FALSE(app->gui().is_fullscreen());
-    generate(".", "<KeyPress-f>");
-    generate(".", "<KeyPress-Escape>");
+    key("<KeyPress-f>");
+    EXPECT_TRUE(app->gui().is_fullscreen());
+    key("<KeyPress-Escape>");
     EXPECT_FALSE(app->gui().is_fullscreen());
 }
 
