@@ -140,12 +140,13 @@ std::vector<std::string> TkWindow::font_families() {
     }
 }
 
-App::App(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineOptions options)
+App::App(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineOptions options,
+         std::optional<std::uint64_t> ui_seed)
     : engine_(make_engine(std::move(folders), std::move(output), options)),
       interp_(),
       window_(interp_),
       timers_(),
-      rng_(Rng::from_entropy()),
+      rng_(ui_seed ? Rng(*ui_seed) : Rng::from_entropy()),
       gui_(std::move(engine_), window_.canvas(), timers_, window_, rng_, window_.font_families()) {
     window_.attach(gui_);
 }

@@ -4,6 +4,7 @@
 // status text) above one canvas, and the application that puts the engine,
 // the toolkit and the window's logic together.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,8 +68,11 @@ private:
 // The whole application: the engine first, then the toolkit and the window.
 class App {
 public:
-    // `output` null: the engine's PortAudio output.
-    App(DataFolders folders, std::unique_ptr<AudioOutput> output = nullptr, EngineOptions options = {});
+    // `output` null: the engine's PortAudio output. `ui_seed` seeds the
+    // window's own generator (RND's patch, the players' tape and filters);
+    // nullopt draws it from the operating system.
+    App(DataFolders folders, std::unique_ptr<AudioOutput> output = nullptr, EngineOptions options = {},
+        std::optional<std::uint64_t> ui_seed = std::nullopt);
     // Destroys the main window while everything its bindings reach is alive.
     ~App();
     App(const App&) = delete;

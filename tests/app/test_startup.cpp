@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -217,6 +218,24 @@ std::map<std::string, std::string> contents(const DataFolders& f) {
     return all;
 }
 
+// The text a stream was given, and whether `watched` has appeared in it: the
+// stream's own thread notes it at each flush, and another thread may ask.
+class WatchedText : public std::stringbuf {
+public:
+    explicit WatchedText(std::string watched) : watched_(std::move(watched)) {}
+    bool seen() const noexcept { return seen_.load(); }
+
+protected:
+    int sync() override {
+        if (str().find(watched_) != std::string::npos) seen_ = true;
+        return 0;
+    }
+
+private:
+    std::string watched_;
+    std::atomic<bool> seen_{false};
+};
+
 TEST_F(StartupTest, TwoRegenerationsAtOnceEndWithOneWholeBankAndItsIndex) {
     std::ostringstream quiet;
     const DataFolders ref_a = resolve_data_folders(true, root_ / "a", "");
@@ -225,16 +244,18 @@ TEST_F(StartupTest, TwoRegenerationsAtOnceEndWithOneWholeBankAndItsIndex) {
     ensure_samples(ref_b, 2222, quick_banks(quiet), quiet);
     ASSERT_NE(contents(ref_a), contents(ref_b));
 
-    // The first start signals once it is generating, and gives the second up to
-    // half a second to start generating too, as two launchers would.
+    // The first start signals once it is generating, and goes on only once the
+    // second has either said that it waits or started generating too (as it
+    // would without the lock), however long the second takes to get there.
     std::atomic<bool> first_generating{false}, second_generating{false};
+    WatchedText second_text("[setup] attendo: ");
     // Each start has its summary stream: the two run on threads of their own.
     std::ostringstream first_summary, second_summary;
     BankGenerators first = quick_banks(first_summary), second = quick_banks(second_summary);
     first.tonal = [&, tonal = first.tonal](std::uint32_t seed, const fs::path& folder, const ProgressFn& p) {
         first_generating = true;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        while (!second_generating && std::chrono::steady_clock::now() < until) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!second_generating && !second_text.seen() && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         tonal(seed, folder, p);
@@ -243,7 +264,8 @@ TEST_F(StartupTest, TwoRegenerationsAtOnceEndWithOneWholeBankAndItsIndex) {
         second_generating = true;
         tonal(seed, folder, p);
     };
-    std::ostringstream first_out, second_out;
+    std::ostringstream first_out;
+    std::ostream second_out(&second_text);
     std::thread a([&] { ensure_samples(folders_, 1111, first, first_out); });
     while (!first_generating) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::thread b([&] { ensure_samples(folders_, 2222, second, second_out); });
@@ -252,18 +274,19 @@ TEST_F(StartupTest, TwoRegenerationsAtOnceEndWithOneWholeBankAndItsIndex) {
 
     // The second waited for the first, so the folder holds its bank alone.
     EXPECT_EQ(contents(folders_), contents(ref_b));
-    EXPECT_NE(second_out.str().find("[setup] attendo: "), std::string::npos) << second_out.str();
+    EXPECT_TRUE(second_text.seen()) << second_text.str();
 }
 
 TEST_F(StartupTest, TheOneShotBanksAreMadeWhileTheTonalBankRendersAndPrintAfterIt) {
-    // The tonal bank waits (two seconds at most) until both one-shot banks
-    // have begun: made one after the other, they never would.
+    // The tonal bank waits until both one-shot banks have begun: made one
+    // after the other, they never would. The minute only ends that wait; a
+    // busy machine may take a while to start the threads.
     std::atomic<bool> skip_began{false}, micro_began{false};
     bool both_began = false;
     BankGenerators banks{fake_bank("a.wav", 30, 0, nullptr), fake_bank("sk.wav", 30, 0, nullptr),
                          fake_bank("mc.wav", 25, 0, nullptr)};
     banks.tonal = [&, tonal = banks.tonal](std::uint32_t seed, const fs::path& folder, const ProgressFn& p) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!(skip_began && micro_began) && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

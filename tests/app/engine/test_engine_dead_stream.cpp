@@ -78,7 +78,9 @@ TEST(DeadStream, OffADeviceChangeAndTheEnginesEndReturnAtOnceWhateverTheStreamDo
                     EXPECT_TRUE(engine->running());
                     EXPECT_TRUE(engine->has_stream());
                     EXPECT_NE(log->source, left_behind);
-                    EXPECT_EQ(log->snapshot().back(), "start");
+                    // The new stream was started (the old one's helper may
+                    // still be logging its own calls).
+                    EXPECT_EQ(log->count("start"), 2);
                     break;
                 case Action::End: break;
             }
@@ -98,7 +100,10 @@ TEST(DeadStream, OffADeviceChangeAndTheEnginesEndReturnAtOnceWhateverTheStreamDo
 TEST(DeadStream, AStreamThatStopsAndClosesInTimeIsWaitedFor) {
     EngineDirs dirs;
     write_tonal(dirs.out("1a.wav"));
-    FakeEngine e(dirs.folders(), quiet_options());
+    // A wait no busy machine outlasts: this stream always ends in time.
+    EngineOptions options = quiet_options();
+    options.stream_wait = std::chrono::seconds(60);
+    FakeEngine e(dirs.folders(), options);
     e.log->device_thread = true;
     for (int round = 0; round < 20; ++round) {
         ASSERT_TRUE(e->start());
@@ -148,10 +153,13 @@ TEST(DeadStream, ALostStreamIsToldOnceStopsTheEngineAndIsClosedButNotStopped) {
         EXPECT_FALSE(e->check_stream().has_value()) << "told once";
         EXPECT_EQ(e.log->snapshot(), (Calls{"open default", "start", "close"}));
 
-        // ON again opens a new stream.
+        // ON again opens a new stream, which asks for a block before the
+        // tick looks (the stall time is short: the tick must not find a
+        // stream that has had no chance to ask yet).
         e.log->lost.reset();
         ASSERT_TRUE(e->start());
         EXPECT_TRUE(e->has_stream());
+        e.log->source->render_block(block.data(), BLOCK_SIZE);
         EXPECT_FALSE(e->check_stream().has_value());
 
         // OFF on a stream that is lost but not yet told: closed, not stopped.

@@ -8,6 +8,7 @@
 #include <portaudio.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -507,18 +508,62 @@ void end_server(pid_t pid, int sig) {
     }
 }
 
+// Keeps one server name to this process while it lives: an exclusive lock
+// on a file of that name, which other processes running this test at the
+// same time (another build's suite, another checkout's) take too.
+class NameLock {
+public:
+    NameLock() = default;
+    ~NameLock() { release(); }
+    NameLock(const NameLock&) = delete;
+    NameLock& operator=(const NameLock&) = delete;
+
+    // True when no other process held `name`, which this one now holds.
+    bool take(const std::string& name) {
+        release();
+        const fs::path file = fs::temp_directory_path() / (name + ".lock");
+        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+        release();
+        return false;
+    }
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 void with_a_jack_server(const std::function<void(JackChild&)>& child) {
     const std::string jackd = find_jackd();
     EngineDirs dirs;
     write_tonal(dirs.out("1a.wav"));
     // A few fixed names: a killed server leaves its entry in JACK's registry,
     // which only a later server of the same name reclaims (and the registry
-    // has room for eight).
+    // has room for eight). A name is used only under its lock, held until
+    // the tidying below is done; while other runs hold every name, this one
+    // waits for one of them. A name that refuses a server although no run
+    // holds it is passed over.
     std::string name;
     pid_t server = -1;
-    for (int k = 0; k < 4 && server < 0; ++k) {
-        name = "tovra-test-" + std::to_string(::getuid()) + "-" + std::to_string(k);
-        server = spawn_jackd(jackd, name);
+    NameLock lock;
+    std::vector<bool> refused(4, false);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (server < 0 && std::count(refused.begin(), refused.end(), false) > 0) {
+        for (std::size_t k = 0; k < refused.size() && server < 0; ++k) {
+            name = "tovra-test-" + std::to_string(::getuid()) + "-" + std::to_string(k);
+            if (refused[k] || !lock.take(name)) continue;
+            server = spawn_jackd(jackd, name);
+            if (server < 0) {
+                refused[k] = true;
+                lock.release();
+            }
+        }
+        if (server >= 0) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "other runs held every server name for minutes";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     // A machine that cannot run a JACK server at all (no shared memory for it)
     // cannot show this; everywhere scripts/deps has installed jackd it starts.

@@ -386,7 +386,7 @@ protected:
     // Handles events until the canvas has been built again since the last
     // call (the readout is made anew by every build) and drawn.
     void await_rebuild() {
-        ASSERT_TRUE(pump_until([&] { return app->gui().readout_id() != last_readout; }, std::chrono::seconds(10)))
+        ASSERT_TRUE(pump_until([&] { return app->gui().readout_id() != last_readout; }, std::chrono::seconds(60)))
             << "no rebuild";
         last_readout = app->gui().readout_id();
         in().update();  // draws, and waits for the display's answers

@@ -26,17 +26,20 @@ double peak_of_blocks(Engine& engine, int blocks) {
     return peak;
 }
 
+// The window on the engine's fake output, every generator that decides what
+// sounds seeded: RND draws the same patch at every run.
 class TkWindowTest : public ::testing::Test {
 protected:
     void make_app() {
         app = std::make_unique<App>(dirs.folders(), std::make_unique<testing::FakeOutput>(log),
-                                    EngineOptions{.audio_seed = 1, .loader_seed = 2, .start_loader = false});
+                                    EngineOptions{.audio_seed = 1, .loader_seed = 2, .start_loader = false}, 3);
         in().update();
     }
     tk::Interp& in() { return app->interp(); }
-    // Handles events until `done` holds, for at most five seconds.
+    // Handles events until `done` holds. The limit only ends a wait that
+    // would never end: a busy machine may take seconds.
     bool pump_until(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             if (!in().do_one_event()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -56,6 +59,15 @@ protected:
     }
     std::string get(const char* widget, const char* option) { return in().eval({widget, "cget", option}).str(); }
     void generate(const char* widget, const char* event) { in().eval({"event", "generate", widget, event}); }
+    // A key pressed in the main window. Tk hands a key only to the window
+    // that holds its focus, and on a display shared with other tests the
+    // focus may go at any event handled (a window mapped under the pointer
+    // takes it): the focus is claimed right before the key, with no event
+    // handled in between.
+    void key(const char* event) {
+        in().eval({"focus", "-force", "."});
+        generate(".", event);
+    }
 
     testing::EngineDirs dirs;
     std::shared_ptr<testing::FakeLog> log = std::make_shared<testing::FakeLog>();
@@ -154,22 +166,22 @@ TEST_F(TkWindowTest, HostileDeviceNameStaysText) {
 
 TEST_F(TkWindowTest, KeysToggleFullscreenAndCapitalFDoesNot) {
     make_app();
-    in().eval({"focus", "-force", "."});
-    in().update();
-    generate(".", "<KeyPress-F11>");
+    key("<KeyPress-F11>");
     EXPECT_TRUE(app->gui().is_fullscreen());
-    generate(".", "<KeyPress-f>");
+    key("<KeyPress-f>");
     EXPECT_FALSE(app->gui().is_fullscreen());
-    generate(".", "<KeyPress-F>");
+    key("<KeyPress-F>");
     EXPECT_FALSE(app->gui().is_fullscreen());
-    generate(".", "<KeyPress-f>");
-    generate(".", "<KeyPress-Escape>");
+    key("<KeyPress-f>");
+    EXPECT_TRUE(app->gui().is_fullscreen());
+    key("<KeyPress-Escape>");
     EXPECT_FALSE(app->gui().is_fullscreen());
 }
 
 // The road of a patch on the real window: a pool drop makes a player, a
-// clock next to it gives it a division, a drop above the pool removes it, a
-// resize rebuilds everything in place.
+// clock next to it gives it a division, a resize rebuilds everything in
+// place, a drop above the pool removes the figure, RND plays a patch of its
+// own and CLR silences it.
 TEST_F(TkWindowTest, PatchOnTheRealCanvas) {
     for (int i = 1; i <= 3; ++i) testing::write_dc(dirs.out(std::to_string(i) + "a.wav"), 4410, 0.2f);
     make_app();
@@ -225,6 +237,13 @@ TEST_F(TkWindowTest, PatchOnTheRealCanvas) {
     EXPECT_EQ(gui.clock_objects()[0]->cx, 450);
     EXPECT_FALSE(find("player_0").empty());
 
+    // The figure dropped above the pool line is removed. (Its centre is its
+    // own: a press there reaches no clock, effect or other figure first.)
+    drag(400, 300, 400, 97);
+    EXPECT_TRUE(gui.players().empty());
+    EXPECT_EQ(gui.engine().player_count(), 0u);
+    EXPECT_TRUE(find("player_0").empty());
+
     // RND: its new scene lies beneath everything.
     in().eval({"event", "generate", BTN_RND, "<Button-1>"});
     const auto all = canvas.find_withtag("all");
@@ -236,13 +255,6 @@ TEST_F(TkWindowTest, PatchOnTheRealCanvas) {
     for (std::size_t k = 0; k < gui.players().size(); ++k)
         EXPECT_NE(gui.engine().player_at(static_cast<long long>(k))->clock_div(), 0) << k;
     EXPECT_GT(peak_of_blocks(gui.engine(), 400), 0.01);
-
-    // A figure dropped above the pool line is removed.
-    const std::size_t before = gui.players().size();
-    const auto& last = *gui.players().back();
-    drag(static_cast<int>(last.cx), static_cast<int>(last.cy), static_cast<int>(last.cx), 97);
-    EXPECT_EQ(gui.players().size(), before - 1);
-    EXPECT_EQ(gui.engine().player_count(), before - 1);
 
     // CLR leaves no player, and the engine falls silent but keeps running.
     in().eval({"event", "generate", BTN_CLEAR, "<Button-1>"});
