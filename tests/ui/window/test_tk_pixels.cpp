@@ -53,12 +53,13 @@ struct SeededWindow {
     }
     void repaint() { interp.eval({"update", "idletasks"}); }
     Pixels shot() { return window.canvas().pixels(); }
-    // The whole canvas repainted from its items, as when it is uncovered.
+    // The whole canvas repainted from its items, as when it is uncovered:
+    // configuring the canvas (here to the background it has) makes the
+    // toolkit repaint all of it. (An item made and deleted before the repaint
+    // would not do: the toolkit notes a new item's area only when it repaints,
+    // and by then the item is gone.)
     Pixels full_repaint_shot() {
-        const std::string w = std::to_string(gui.context().cw), h = std::to_string(gui.context().ch);
-        const tk::Obj id =
-            interp.eval({CANVAS, "create", "rectangle", "-5", "-5", w, h, "-outline", "", "-fill", ""});
-        interp.eval({CANVAS, "delete", id});
+        interp.eval({CANVAS, "configure", "-background", interp.eval({CANVAS, "cget", "-background"})});
         repaint();
         return shot();
     }
