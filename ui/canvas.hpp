@@ -4,8 +4,10 @@
 // Tk canvas implements it for the real window and RecordingCanvas for tests.
 //
 // Coordinates are canvas pixels, x to the right and y downward; fractional
-// values go to the canvas unrounded. Items stack in creation order; only
-// lower(), lower_below() and raise() change that.
+// values go to the canvas unrounded, but for a text's position, which goes on
+// the whole pixels where a repaint of the whole canvas draws it (see
+// text_position). Items stack in creation order; only lower(), lower_below()
+// and raise() change that.
 
 #include <array>
 #include <cstddef>
@@ -91,6 +93,12 @@ struct ItemOptions {
     void merge(const ItemOptions& update);
 };
 
+// The size of one line of text as the toolkit lays it out, in pixels.
+struct TextSize {
+    int width = 0;
+    int height = 0;
+};
+
 // The items created on a canvas since the log was last cleared, for a drawing
 // that must stay above everything drawn before it: it has to act only when
 // something was created, and it may then put just the new items beneath
@@ -171,6 +179,16 @@ public:
     virtual void raise(ItemId id) = 0;
     // Whether the item exists and no item lies above it.
     virtual bool is_topmost(ItemId id) = 0;
+    // The size of a one-line text in a font, if the canvas can tell.
+    virtual std::optional<TextSize> text_size(const Font& font, std::string_view text);
+
+    // Where a text placed at (x, y) with `look` (its anchor, font and text)
+    // goes: the whole pixels on which a repaint of the whole canvas draws it,
+    // so that every repaint, also one that begins inside it, draws it there.
+    // The text's size is asked for only when a coordinate lies on a half.
+    std::array<double, 2> text_position(double x, double y, const ItemOptions& look);
+    // Puts an existing text item at text_position(x, y, look).
+    void place_text(ItemId id, double x, double y, const ItemOptions& look);
 
     ItemId create_line(std::span<const double> xy, const ItemOptions& o) { return create(ItemType::Line, xy, o); }
     ItemId create_line(std::initializer_list<double> xy, const ItemOptions& o) {
@@ -191,8 +209,9 @@ public:
     ItemId create_arc(double x0, double y0, double x1, double y1, const ItemOptions& o) {
         return create_box(ItemType::Arc, x0, y0, x1, y1, o);
     }
+    // A text at text_position(x, y, o).
     ItemId create_text(double x, double y, const ItemOptions& o) {
-        const std::array<double, 2> xy{x, y};
+        const std::array<double, 2> xy = text_position(x, y, o);
         return create(ItemType::Text, xy, o);
     }
     void coords(ItemId id, std::initializer_list<double> xy) {

@@ -62,6 +62,11 @@ double in_range_or_self(double v, double (*bring)(double) noexcept) noexcept {
     return std::isfinite(v) && std::fabs(v) <= kLargest ? bring(v) : v;
 }
 
+// A repaint of the whole canvas draws into an area that begins this far
+// before the canvas's top-left corner (so does every repaint, before the part
+// it repaints).
+constexpr double kDrawingMargin = 30.0;
+
 }  // namespace
 
 bool same_pixel(double a, double b) noexcept {
@@ -83,6 +88,21 @@ bool same_arc_angles(double start_a, double extent_a, double start_b, double ext
     return same_angle(in_range_or_self(start_a, arc_start_in_range), in_range_or_self(start_b, arc_start_in_range)) &&
            same_angle(in_range_or_self(extent_a, arc_extent_in_range),
                       in_range_or_self(extent_b, arc_extent_in_range));
+}
+
+double text_anchor_pixel(double v, int lead) noexcept {
+    if (!std::isfinite(v) || std::fabs(v) > kLargest) return v;
+    // The toolkit: the box's corner, counted from the drawing area's corner,
+    // rounded half away from zero by adding or taking a half and dropping
+    // the fraction.
+    const double corner = v - static_cast<double>(lead);
+    double from_area = corner + kDrawingMargin;
+    from_area = from_area > 0 ? from_area + 0.5 : from_area - 0.5;
+    return std::trunc(from_area) - kDrawingMargin + static_cast<double>(lead);
+}
+
+bool near_half_pixel(double v) noexcept {
+    return std::isfinite(v) && std::fabs(v) <= kLargest && !unambiguous_round(v);
 }
 
 }  // namespace tovra::ui

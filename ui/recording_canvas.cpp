@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "ui/utf8.hpp"
+
 namespace tovra::ui {
 
 bool RecordingCanvas::Item::has_tag(std::string_view t) const {
@@ -116,6 +118,10 @@ void RecordingCanvas::raise(ItemId id) {
     if (it == items_.end()) return;  // as the toolkit: raising nothing does nothing
     std::rotate(it, it + 1, items_.end());
     ++stats_.raised;
+}
+
+std::optional<TextSize> RecordingCanvas::text_size(const Font& font, std::string_view text) {
+    return TextSize{static_cast<int>(code_points(text).size()) * font.size, 2 * font.size};
 }
 
 std::vector<const RecordingCanvas::Item*> RecordingCanvas::with_tag(std::string_view tag) const {

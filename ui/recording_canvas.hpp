@@ -36,6 +36,9 @@ public:
     void lower_below(ItemId id, ItemId below) override;
     void raise(ItemId id) override;
     bool is_topmost(ItemId id) override { return !items_.empty() && items_.back().id == id; }
+    // A stand-in for the toolkit's layout, the same on every machine: each
+    // character as wide as the font's size, a line twice that high.
+    std::optional<TextSize> text_size(const Font& font, std::string_view text) override;
 
     // Every live item, bottom to top.
     const std::vector<Item>& items() const noexcept { return items_; }

@@ -129,8 +129,8 @@ void TovraStream::update_in_place(double x) {
             continue;
         }
         if (!same_pixel(it->x, x) || !same_pixel(it->y, y)) {
-            const std::array<double, 2> at{x, y};
-            canvas_.coords(it->id, at);
+            text_opts_.text = cells_[it->k];
+            canvas_.place_text(it->id, x, y, text_opts_);
             it->x = x;
             it->y = y;
         }

@@ -12,9 +12,11 @@ std::string clock_tag(std::string_view prefix, int div, const CanvasIdentity& id
     return std::string(prefix) + std::to_string(div) + "_" + std::to_string(id.value());
 }
 
-// The diamond, the hatch lines (objects only) and the label, in stacking order.
+// The diamond, the hatch lines (objects only) and the label, in stacking order;
+// an object keeps its label in `texts`.
 void draw_clock(Canvas& c, int div, double cx, double cy, int w, int h, const std::string& color,
-                const std::string& tag, bool object) {
+                const std::string& tag, PlacedTexts* texts) {
+    const bool object = texts != nullptr;
     const double hw = w / 2.0;
     const double hh = h / 2.0;
     c.create_polygon({cx, cy - hh, cx + hw, cy, cx, cy + hh, cx - hw, cy},
@@ -26,13 +28,16 @@ void draw_clock(Canvas& c, int div, double cx, double cy, int w, int h, const st
                           ItemOptions{}.set_fill(std::string(CREAM)).set_width(1).tag(tag));
         }
     }
-    c.create_text(cx, cy,
-                  ItemOptions{}
-                      .set_anchor("c")
-                      .set_text(std::to_string(div) + "n")
-                      .set_fill(std::string(CREAM))
-                      .set_font(Font{"Monaco", object ? 10 : 9, true})
-                      .tag(tag));
+    const ItemOptions label = ItemOptions{}
+                                  .set_anchor("c")
+                                  .set_text(std::to_string(div) + "n")
+                                  .set_fill(std::string(CREAM))
+                                  .set_font(Font{"Monaco", object ? 10 : 9, true})
+                                  .tag(tag);
+    if (texts)
+        texts->create(c, cx, cy, label);
+    else
+        c.create_text(cx, cy, label);
 }
 
 }  // namespace
@@ -45,14 +50,14 @@ std::string_view clock_template_color(int div) noexcept {
 
 ClockSource::ClockSource(WindowContext& context, int division, double x, double y, std::string_view col)
     : ctx(context), div(division), cx(x), cy(y), color(col), tag(clock_tag("clocksrc_", division, identity)) {
-    draw_clock(ctx.canvas, div, cx, cy, w, h, color, tag, false);
+    draw_clock(ctx.canvas, div, cx, cy, w, h, color, tag, nullptr);
 }
 
 bool ClockSource::hit_test(double x, double y) const noexcept { return in_diamond(cx, cy, w, h, x, y); }
 
 ClockObject::ClockObject(WindowContext& context, int division, double x, double y, std::string_view col)
     : ctx(context), div(division), cx(x), cy(y), color(col), tag(clock_tag("clock_", division, identity)) {
-    draw_clock(ctx.canvas, div, cx, cy, w, h, color, tag, true);
+    draw_clock(ctx.canvas, div, cx, cy, w, h, color, tag, &texts_);
 }
 
 bool ClockObject::hit_test(double x, double y) const noexcept { return in_diamond(cx, cy, w, h, x, y); }
@@ -61,6 +66,7 @@ void ClockObject::move_by(double dx, double dy) {
     cx += dx;
     cy += dy;
     ctx.canvas.move(tag, dx, dy);
+    texts_.moved(ctx.canvas, dx, dy);
 }
 
 void ClockObject::destroy() { ctx.canvas.erase(tag); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/patch/identity.hpp"
+#include "ui/placed_texts.hpp"
 #include "ui/window_context.hpp"
 
 namespace tovra::ui {
@@ -73,6 +74,9 @@ public:
     int h = 38;
     CanvasIdentity identity;  // held while the object lives
     std::string tag;  // "clock_{div}_{identity}"
+
+private:
+    PlacedTexts texts_;  // the label
 };
 
 using ClockSources = std::vector<std::unique_ptr<ClockSource>>;

@@ -26,21 +26,26 @@ void disc(Canvas& c, double x, double y, double rho, const std::string& tag) {
                   ItemOptions{}.set_fill(std::string(CREAM)).set_outline("").tag(tag));
 }
 
-// The circle, the pattern and the code label of a template or an object.
+// The circle, the pattern and the code label of a template or an object; an
+// object keeps its label in `texts`.
 void draw_fx(Canvas& c, FxKind kind, const std::string& color, double cx, double cy, double r, const std::string& tag,
-             bool object) {
+             PlacedTexts* texts) {
+    const bool object = texts != nullptr;
     c.create_oval(cx - r, cy - r, cx + r, cy + r,
                   ItemOptions{}.set_fill(color).set_outline(std::string(BLACK)).set_width(object ? 1.4 : 1.2).tag(tag));
     fx_draw_pattern(c, kind, cx, cy, r, tag, object ? 1.0 : 0.6);
     const double lx = object ? cx + 0.55 * r : cx;
     const double ly = object ? cy + 0.55 * r : cy + r + 7.0;
-    c.create_text(lx, ly,
-                  ItemOptions{}
-                      .set_anchor("c")
-                      .set_text(std::string(fx_code(kind)))
-                      .set_fill(std::string(object ? BLACK : INK))
-                      .set_font(Font{"Monaco", 7, true})
-                      .tag(tag));
+    const ItemOptions label = ItemOptions{}
+                                  .set_anchor("c")
+                                  .set_text(std::string(fx_code(kind)))
+                                  .set_fill(std::string(object ? BLACK : INK))
+                                  .set_font(Font{"Monaco", 7, true})
+                                  .tag(tag);
+    if (texts)
+        texts->create(c, lx, ly, label);
+    else
+        c.create_text(lx, ly, label);
 }
 
 }  // namespace
@@ -113,14 +118,14 @@ void fx_draw_pattern(Canvas& c, FxKind kind, double cx, double cy, double r, con
 
 FxSource::FxSource(WindowContext& context, FxKind k, double x, double y)
     : ctx(context), kind(k), color(fx_color(k)), cx(x), cy(y), tag(fx_tag("fxsrc_", k, identity)) {
-    draw_fx(ctx.canvas, kind, color, cx, cy, r, tag, false);
+    draw_fx(ctx.canvas, kind, color, cx, cy, r, tag, nullptr);
 }
 
 bool FxSource::hit_test(double x, double y) const noexcept { return in_circle_reach(cx, cy, r, x, y); }
 
 FxObject::FxObject(WindowContext& context, FxKind k, double x, double y)
     : ctx(context), kind(k), color(fx_color(k)), cx(x), cy(y), tag(fx_tag("fx_", k, identity)) {
-    draw_fx(ctx.canvas, kind, color, cx, cy, r, tag, true);
+    draw_fx(ctx.canvas, kind, color, cx, cy, r, tag, &texts_);
 }
 
 bool FxObject::hit_test(double x, double y) const noexcept { return in_circle_reach(cx, cy, r, x, y); }
@@ -129,6 +134,7 @@ void FxObject::move_by(double dx, double dy) {
     cx += dx;
     cy += dy;
     ctx.canvas.move(tag, dx, dy);
+    texts_.moved(ctx.canvas, dx, dy);
 }
 
 void FxObject::destroy() { ctx.canvas.erase(tag); }

@@ -11,6 +11,7 @@
 
 #include "app/config.hpp"
 #include "ui/patch/identity.hpp"
+#include "ui/placed_texts.hpp"
 #include "ui/window_context.hpp"
 
 namespace tovra::ui {
@@ -70,6 +71,9 @@ public:
     double h = 2 * FX_OBJECT_R;
     CanvasIdentity identity;  // held while the object lives
     std::string tag;  // "fx_{KIND}_{identity}"
+
+private:
+    PlacedTexts texts_;  // the label
 };
 
 using FxSources = std::vector<std::unique_ptr<FxSource>>;

@@ -100,7 +100,7 @@ void PlayerStack::build() {
     draw_signal_link();
 
     c.create_oval(cx - 2.0, cy - 2.0, cx + 2.0, cy + 2.0, ItemOptions{}.set_fill(str(BLACK)).set_outline("").tag(tag));
-    label_id = c.create_text(cx, pole_top - 14.0,
+    label_id = texts_.create(c, cx, pole_top - 14.0,
                              ItemOptions{}
                                  .set_anchor("s")
                                  .set_text(label_text())
@@ -131,7 +131,7 @@ void PlayerStack::build() {
         const ItemId item = c.create_rectangle(
             x - 3.0, sp_y - 3.0, x + 3.0, sp_y + 3.0,
             ItemOptions{}.set_fill(selected ? color : std::string()).set_outline(str(BLACK)).set_width(1).tag(tag));
-        c.create_text(x, sp_y + 9.0,
+        texts_.create(c, x, sp_y + 9.0,
                       ItemOptions{}
                           .set_anchor("c")
                           .set_text(kSpeedLabels[i])
@@ -152,7 +152,7 @@ void PlayerStack::build() {
     const std::string family = ctx.jp_font.empty() ? std::string(DEFAULT_FONT_FAMILY) : ctx.jp_font;
     const std::array<std::string_view, 3> lines = {verse.first, verse.middle, verse.last};
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        c.create_text(cx, qr_bot + 14.0 + 12.0 * static_cast<double>(i),
+        texts_.create(c, cx, qr_bot + 14.0 + 12.0 * static_cast<double>(i),
                       ItemOptions{}
                           .set_anchor("c")
                           .set_text(std::string(lines[i]))
@@ -187,6 +187,7 @@ void PlayerStack::update_label() {
     if (!label_id) return;
     try {
         ctx.canvas.itemconfigure(*label_id, ItemOptions{}.set_text(text));
+        texts_.set_text(*label_id, text);
     } catch (const TkError&) {
     }
 }
@@ -329,6 +330,7 @@ void PlayerStack::move_by(double dx, double dy) {
     cy += dy;
     playhead_at_.reset();  // the toolkit moves it by its own arithmetic
     ctx.canvas.move(tag, dx, dy);
+    texts_.moved(ctx.canvas, dx, dy);
 }
 
 void PlayerStack::refresh() {
@@ -354,6 +356,7 @@ void PlayerStack::forget_items() noexcept {
     playhead_at_.reset();
     loop_arc_at_.reset();
     cp_arc_items_.forget();
+    texts_.forget();
 }
 
 }  // namespace tovra::ui

@@ -18,6 +18,7 @@
 
 #include "ui/item_group.hpp"
 #include "ui/patch/geometry.hpp"
+#include "ui/placed_texts.hpp"
 #include "ui/window_context.hpp"
 
 namespace tovra::ui {
@@ -123,6 +124,9 @@ private:
     std::optional<std::array<double, 2>> loop_arc_at_;  // start, extent
     // The change arc's items on the canvas, so they go by id.
     ItemGroup cp_arc_items_;
+    // The label, the speed buttons' labels and the verse lines, kept on
+    // whole pixels when the figure moves.
+    PlacedTexts texts_;
 
     std::string key() const;
     std::string cparc_tag() const { return tag + "_cparc"; }

@@ -55,7 +55,7 @@ TkCanvas::TkCanvas(Interp& interp, std::string path) : interp_(interp), path_(st
 TkCanvas::~TkCanvas() { release_fonts(); }
 
 void TkCanvas::hold_font(const std::string& key, const Obj& font) {
-    if (held_font_keys_.contains(key)) return;
+    if (held_fonts_.contains(key)) return;
     Tk_Window main = Tk_MainWindow(interp_.raw());
     if (main == nullptr) return;
     if (!watching_main_window_) {
@@ -66,14 +66,12 @@ void TkCanvas::hold_font(const std::string& key, const Obj& font) {
     Tk_Font held = Tk_AllocFontFromObj(interp_.raw(), main, font.get());
     Tcl_ResetResult(interp_.raw());
     if (held == nullptr) return;
-    held_font_keys_.insert(key);
-    held_fonts_.push_back(held);
+    held_fonts_.emplace(key, held);
 }
 
 void TkCanvas::release_fonts() noexcept {
-    for (Tk_Font_* f : held_fonts_) Tk_FreeFont(f);
+    for (const auto& [key, f] : held_fonts_) Tk_FreeFont(f);
     held_fonts_.clear();
-    held_font_keys_.clear();
     if (watching_main_window_) {
         if (Tk_Window main = Tk_MainWindow(interp_.raw()); main != nullptr) {
             Tk_DeleteEventHandler(main, StructureNotifyMask, &release_fonts_on_destroy, this);
@@ -95,19 +93,35 @@ Obj TkCanvas::word(std::string_view s) {
     return vocabulary_.emplace(std::string(s), Obj(s)).first->second;
 }
 
-Obj TkCanvas::font_word(const ui::Font& f) {
+void TkCanvas::font_key(const ui::Font& f) {
     key_.clear();
     key_ += '\x01';
     key_ += f.family;
     key_ += '\x1f';
     key_ += std::to_string(f.size);
     if (f.bold) key_ += 'b';
+}
+
+Obj TkCanvas::font_word(const ui::Font& f) {
+    font_key(f);
     if (auto it = vocabulary_.find(key_); it != vocabulary_.end()) return it->second;
     make_room(1);
     // A font is a list, so a family with spaces stays one word.
     Obj font = f.bold ? Obj::list({f.family, f.size, "bold"}) : Obj::list({f.family, f.size});
     hold_font(key_, font);
     return vocabulary_.emplace(key_, std::move(font)).first->second;
+}
+
+std::optional<ui::TextSize> TkCanvas::text_size(const ui::Font& font, std::string_view text) {
+    // The toolkit lays such texts out in several pieces.
+    if (text.find_first_of("\n\t") != std::string_view::npos) return std::nullopt;
+    font_word(font);  // loads and holds it
+    font_key(font);
+    const auto it = held_fonts_.find(key_);
+    if (it == held_fonts_.end()) return std::nullopt;
+    Tk_FontMetrics metrics{};
+    Tk_GetFontMetrics(it->second, &metrics);
+    return ui::TextSize{Tk_TextWidth(it->second, text.data(), static_cast<int>(text.size())), metrics.linespace};
 }
 
 Obj TkCanvas::dash_word(const ui::Dash& d) {

@@ -15,7 +15,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "ui/canvas.hpp"
@@ -50,6 +49,9 @@ public:
     void lower_below(ItemId id, ItemId below) override;
     void raise(ItemId id) override;
     bool is_topmost(ItemId id) override;
+    // Measured with the font the toolkit lays the text out with; nothing for
+    // a text of several lines or with tabs, or when the font cannot be had.
+    std::optional<ui::TextSize> text_size(const ui::Font& font, std::string_view text) override;
 
     ~TkCanvas() override;
     TkCanvas(const TkCanvas&) = delete;
@@ -87,6 +89,7 @@ protected:
 
 private:
     Obj word(std::string_view s);  // a word of the vocabulary
+    void font_key(const ui::Font& f);  // into key_
     Obj font_word(const ui::Font& f);
     Obj dash_word(const ui::Dash& d);
     Obj tag_word(std::string_view tag);
@@ -121,8 +124,7 @@ private:
         Obj fill, outline, width, dash, start, extent, style, anchor, font, text, capstyle, smooth, tags;
     };
 
-    std::unordered_set<std::string> held_font_keys_;
-    std::vector<Tk_Font_*> held_fonts_;
+    std::unordered_map<std::string, Tk_Font_*, StringHash, std::equal_to<>> held_fonts_;
     bool watching_main_window_ = false;
     Interp& interp_;
     std::string path_;

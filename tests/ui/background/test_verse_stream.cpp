@@ -116,7 +116,7 @@ TEST(VerseStream, ATickRedrawsTheVisibleCellsOneStepLower) {
     stream.tick();
     EXPECT_DOUBLE_EQ(stream.y_top(), -49.6);
     // Cells 0 and 1 are still above -20; cell 2 at -5.6 and every later
-    // filled cell is drawn.
+    // filled cell is drawn, each on its nearest whole pixel.
     std::vector<std::size_t> drawn;
     for (const auto* it : f.canvas.with_tag("tovra_vert")) {
         EXPECT_EQ(it->type, ItemType::Text);
@@ -130,7 +130,7 @@ TEST(VerseStream, ATickRedrawsTheVisibleCellsOneStepLower) {
         EXPECT_EQ(it->opts.tags, (std::vector<std::string>{"tovra_vert"}));
     }
     EXPECT_EQ(drawn, (std::vector<std::size_t>{2, 5, 6, 7, 8, 9, 10, 13, 14, 15, 16}));
-    EXPECT_NEAR(f.canvas.with_tag("tovra_vert")[0]->coords[1], -5.6, 1e-9);
+    EXPECT_EQ(f.canvas.with_tag("tovra_vert")[0]->coords[1], -6.0);
 
     // The column is replaced, not added to, and the width is read anew.
     f.ctx.cw = 1000;

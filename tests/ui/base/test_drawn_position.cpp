@@ -1,9 +1,10 @@
 // Whether two placements draw the same pixels: coordinates rounded to whole
 // pixels, arc angles to 64ths of a degree, and values next to a rounding tie
-// taken as themselves only.
+// taken as themselves only; and the whole pixel a text is put on.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
 #include "ui/drawn_position.hpp"
@@ -65,6 +66,47 @@ TEST(DrawnPosition, ArcAnglesMatchInSixtyFourthsOfADegreeAfterTheToolkitsRanges)
         EXPECT_EQ(same_arc_angles(c.start_a, c.extent_a, c.start_b, c.extent_b), c.same)
             << c.start_a << "," << c.extent_a << " / " << c.start_b << "," << c.extent_b;
     }
+}
+
+// A repaint of the whole canvas draws a text from the corner of its box (the
+// anchor less the lead), counted from 30 px before the canvas's edge and
+// rounded half away from zero: a half goes up, unless the box begins more
+// than 30 px before the edge; a value a hair from a half goes as the
+// toolkit's own sums take it.
+TEST(DrawnPosition, TextsGoOnTheWholePixelAFullRepaintDrawsThemOn) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double v;
+        int lead;
+        double pixel;
+    };
+    for (const Case c : {
+             Case{400.5, 28, 401},   // "SYNC POS" centred between two centres 801 apart
+             Case{400.2, 28, 400},
+             Case{400.7, 0, 401},
+             Case{-5.5, 7, -5},      // corner -12.5: still rounded up
+             Case{-0.5, 29, 0},      // corner -29.5
+             Case{-0.5, 30, -1},     // corner -30.5: before the drawing area's edge, rounded down
+             Case{600.5, 640, 600},  // a message wider than the canvas by more than 60 px
+             Case{600.5, 629, 601},
+             Case{600.3, 640, 600},  // away from a half the lead does not count
+             Case{std::nextafter(480.5, 0.0), 0, 480},
+             Case{std::nextafter(490.5, 0.0), 0, 491},  // 520.49999999999994 is 520.5 to the toolkit
+             Case{1e7 + 0.5, 0, 1e7 + 0.5},            // off any canvas: as it is
+             Case{inf, 0, inf},
+         }) {
+        EXPECT_EQ(text_anchor_pixel(c.v, c.lead), c.pixel) << std::setprecision(17) << c.v << " lead " << c.lead;
+    }
+    EXPECT_TRUE(std::isnan(text_anchor_pixel(nan, 0)));
+
+    EXPECT_TRUE(near_half_pixel(400.5));
+    EXPECT_TRUE(near_half_pixel(-3.5));
+    EXPECT_TRUE(near_half_pixel(std::nextafter(490.5, 0.0)));
+    EXPECT_FALSE(near_half_pixel(400.49));
+    EXPECT_FALSE(near_half_pixel(401));
+    EXPECT_FALSE(near_half_pixel(nan));
+    EXPECT_FALSE(near_half_pixel(1e7 + 0.5));
 }
 
 }  // namespace

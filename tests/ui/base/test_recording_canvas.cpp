@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace tovra::ui {
 namespace {
 
@@ -104,6 +107,47 @@ TEST(RecordingCanvas, CreationLogListsNewItemsUntilALowerOrItsLimit) {
     log.clear();
     c.create_text(0, 0, {});
     EXPECT_FALSE(log.any());
+}
+
+// A text goes on the whole pixels a repaint of the whole canvas draws it on.
+// Only on a half does its reach before the anchor count, taken from its
+// anchor and its size (here the recording canvas's stand-in: each character
+// as wide as the font's size, a line twice that high): a box that begins more
+// than 30 px before the canvas's edge goes down, any other goes up.
+TEST(RecordingCanvas, TextsGoOnTheWholePixelsTheirAnchorAndSizeGive) {
+    struct Case {
+        const char* anchor;  // "" for none
+        std::string text;
+        int size;            // 0: no font
+        double x, y;
+        double want_x, want_y;
+    };
+    const std::string wide(161, 'm'), less_wide(157, 'm');  // 1288 and 1256 px at size 8
+    for (const Case& c : {
+             Case{"c", "SYNC POS", 8, 400.5, 290, 401, 290},
+             Case{"c", "SYNC POS", 8, 400.5, 290.5, 401, 291},
+             Case{"center", "SYNC POS", 8, 400.3, 290.7, 400, 291},
+             Case{"", "SYNC POS", 8, 10.5, -20.5, 11, -20},   // the toolkit's default anchor is the centre
+             Case{"c", wide, 8, 600.5, 30, 600, 30},          // begins 43.5 px before the edge
+             Case{"c", less_wide, 8, 600.5, 30, 601, 30},     // 27.5 px
+             Case{"s", "03", 9, 600.5, -10.5, 601, -10},      // its box from -28.5
+             Case{"n", "03", 9, 0, -35.5, 0, -36},
+             Case{"w", std::string(10, 'x'), 10, -40.5, 100, -41, 100},
+             Case{"e", "abc", 20, 20.5, 50, 20, 50},          // 60 px wide: from -39.5
+             Case{"ne", "abc", 20, 90.5, 50.5, 91, 51},
+             Case{"c", "no font", 0, 10.5, 10.5, 11, 11},
+         }) {
+        SCOPED_TRACE(std::string(c.anchor) + " " + c.text.substr(0, 12));
+        RecordingCanvas canvas;
+        ItemOptions o = ItemOptions{}.set_text(c.text);
+        if (*c.anchor) o.set_anchor(c.anchor);
+        if (c.size > 0) o.set_font(Font{"Monaco", c.size});
+        const ItemId id = canvas.create_text(c.x, c.y, o);
+        EXPECT_EQ(canvas.at(id).coords, (std::vector<double>{c.want_x, c.want_y}));
+        canvas.coords(id, {0, 0});
+        canvas.place_text(id, c.x, c.y, o);
+        EXPECT_EQ(canvas.at(id).coords, (std::vector<double>{c.want_x, c.want_y}));
+    }
 }
 
 }  // namespace

@@ -179,8 +179,9 @@ TEST_F(PatchTest, EffectPatternsOfAnObject) {
         ASSERT_GE(items.size(), 2u);
         EXPECT_EQ(items.front()->coords, v({479, 379, 521, 421}));
         EXPECT_EQ(items.front()->opts.width, 1.4);
-        // The label over the lower right, above the pattern.
-        EXPECT_EQ(items.back()->coords, v({500 + 0.55 * 21, 400 + 0.55 * 21}));
+        // The label over the lower right (511.55, 411.55, on its nearest
+        // whole pixel), above the pattern.
+        EXPECT_EQ(items.back()->coords, v({512, 412}));
         EXPECT_EQ(items.back()->opts.fill, "#1c1c1c");
         const std::vector<const Item*> pattern(items.begin() + 1, items.end() - 1);
         expect_discs(discs(pattern, 500, 400), c.discs, std::string(fx_code(c.kind)).c_str());

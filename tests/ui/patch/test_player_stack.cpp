@@ -6,12 +6,15 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "tests/ui/patch/patch_fixture.hpp"
 #include "tests/ui/support/failing_canvas.hpp"
+#include "ui/patch/clock_objects.hpp"
+#include "ui/patch/fx_objects.hpp"
 #include "ui/patch/pixel_pattern.hpp"
 #include "ui/patch/verses.hpp"
 
@@ -442,6 +445,63 @@ TEST_F(PatchTest, MoveRefreshAndDestroyLeaveNoStrayItem) {
     EXPECT_EQ(f.canvas.items().size(), others);
     other->destroy();
     EXPECT_TRUE(f.canvas.items().empty());
+}
+
+// Texts go on whole pixels; the toolkit moves an item by exactly the distance
+// asked. After a move by a fraction each text of a figure, a clock object or an
+// effect object is where the same object drawn at its new centre has it, and a
+// move by whole pixels sends nothing but the move.
+TEST_F(PatchTest, TextsOfAnObjectMovedByFractionsStayWhereADrawingThereHasThem) {
+    add_player();
+    add_player();
+    struct Made {
+        std::string tag;
+        std::function<void(double, double)> move_by;
+        std::shared_ptr<void> object;
+    };
+    const auto made = [](auto object) {
+        auto* o = object.get();
+        return Made{o->tag, [o](double dx, double dy) { o->move_by(dx, dy); }, std::move(object)};
+    };
+    struct Kind {
+        const char* what;
+        std::function<Made(std::size_t, double, double)> make;  // the second one made takes index 1
+    };
+    const std::vector<Kind> kinds = {
+        {"figure", [&](std::size_t k, double x, double y) { return made(std::make_shared<PlayerStack>(f.ctx, k, x, y)); }},
+        {"clock", [&](std::size_t, double x, double y) { return made(std::make_shared<ui::ClockObject>(f.ctx, 8, x, y)); }},
+        {"effect", [&](std::size_t, double x, double y) {
+             return made(std::make_shared<ui::FxObject>(f.ctx, FxKind::GRN, x, y));
+         }},
+    };
+    const auto texts = [&](const std::string& tag) {
+        std::vector<std::vector<double>> out;
+        for (const Item* it : items(tag))
+            if (it->type == ItemType::Text) out.push_back(it->coords);
+        return out;
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        double cx = 400.5, cy = 250.5;
+        Made moving = kind.make(0, cx, cy);
+        for (const auto& [dx, dy] : {std::pair{0.5, -0.5}, {1.0, 2.0}, {-0.25, 0.75}, {0.25, 0.25}, {-3.0, 0.0}}) {
+            SCOPED_TRACE(std::to_string(dx) + ", " + std::to_string(dy));
+            const std::size_t sent = f.canvas.stats().coords;
+            moving.move_by(dx, dy);
+            cx += dx;
+            cy += dy;
+            if (dx == std::trunc(dx) && dy == std::trunc(dy)) {
+                EXPECT_EQ(f.canvas.stats().coords, sent);
+            }
+            const Made there = kind.make(1, cx, cy);
+            const auto moved = texts(moving.tag);
+            EXPECT_EQ(moved, texts(there.tag));
+            for (const auto& xy : moved) {
+                for (const double c : xy) EXPECT_EQ(c, std::round(c));
+            }
+            f.canvas.erase(there.tag);
+        }
+    }
 }
 
 TEST_F(PatchTest, AFileChangeRedrawsTheFigureOnce) {

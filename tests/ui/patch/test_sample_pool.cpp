@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -167,7 +168,11 @@ TEST(SamplePool, MessagesForAMissingOrEmptyFolder) {
         const Item& msg = canvas.items().front();
         EXPECT_EQ(msg.type, ui::ItemType::Text);
         EXPECT_EQ(msg.opts.text, c.text);
-        EXPECT_EQ(msg.coords, (std::vector<double>{600.5, 30}));
+        // Centred on 600.5, on the whole pixel a full repaint puts it on
+        // (which one depends on its width: see the text position rule).
+        ASSERT_EQ(msg.coords.size(), 2u);
+        EXPECT_EQ(std::abs(msg.coords[0] - 600.5), 0.5);
+        EXPECT_EQ(msg.coords[1], 30);
         EXPECT_EQ(msg.opts.fill, "#8b4a35");
         EXPECT_EQ(msg.opts.anchor, "c");
         EXPECT_EQ(msg.opts.font, (ui::Font{"Monaco", 11, false}));

@@ -64,6 +64,9 @@ public:
         rec.raise(id);
     }
     bool is_topmost(ui::ItemId id) override { return rec.is_topmost(id); }
+    std::optional<ui::TextSize> text_size(const ui::Font& f, std::string_view text) override {
+        return rec.text_size(f, text);
+    }
 
 protected:
     void lower_items(std::string_view tag) override { rec.lower(tag); }
