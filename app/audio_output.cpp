@@ -96,16 +96,19 @@ public:
             if (jack_ && !jack_server_answers()) throw server_gone("start", e);
             throw;
         }
+        running_ = true;
     }
     void stop() override {
         if (let_go_if_server_gone()) return;
         PaStream* s = handle();
         checked("stop", [s] { return Pa_StopStream(s); });
+        running_ = false;
     }
     void abort() override {
         if (let_go_if_server_gone()) return;
         PaStream* s = handle();
         checked("abort", [s] { return Pa_AbortStream(s); });
+        running_ = false;
     }
     void close() override {
         if (let_go_if_server_gone()) return;
@@ -133,19 +136,24 @@ private:
         if (stream_ == nullptr) throw AudioError("stream already closed");
         return stream_;
     }
-    // A JACK stream whose server has gone is let go, never stopped or closed
-    // through PortAudio: that would wait ten minutes for a reply that cannot
-    // come. Its few bytes stay allocated; every later call does nothing.
-    // True when the stream is (now) let go.
+    // A running JACK stream whose server has gone is let go, never stopped
+    // or closed through PortAudio: that would wait ten minutes for a reply
+    // that cannot come. Its few bytes stay allocated; every later call does
+    // nothing. Asking the server costs a client of its own (some 25 ms), so
+    // it is asked only while the stream runs: closing a stream that does not
+    // run waits for nothing that a gone server would owe (PortAudio wakes
+    // that wait when it learns of the shutdown). True when the stream is
+    // (now) let go.
     bool let_go_if_server_gone() noexcept {
-        if (!let_go_ && stream_ != nullptr && jack_ && !jack_server_answers()) {
+        if (!let_go_ && running_ && stream_ != nullptr && jack_ && !jack_server_answers()) {
             let_go_ = true;
             stream_ = nullptr;
         }
         return let_go_;
     }
     PaStream* stream_;
-    bool jack_;           // on a device of PortAudio's JACK host API
+    bool jack_;             // on a device of PortAudio's JACK host API
+    bool running_ = false;  // started, and not stopped or aborted since
     bool let_go_ = false;
 };
 

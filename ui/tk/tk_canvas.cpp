@@ -115,8 +115,7 @@ Obj TkCanvas::font_word(const ui::Font& f) {
 std::optional<ui::TextSize> TkCanvas::text_size(const ui::Font& font, std::string_view text) {
     // The toolkit lays such texts out in several pieces.
     if (text.find_first_of("\n\t") != std::string_view::npos) return std::nullopt;
-    font_word(font);  // loads and holds it
-    font_key(font);
+    font_word(font);  // loads and holds it, its key left in key_
     const auto it = held_fonts_.find(key_);
     if (it == held_fonts_.end()) return std::nullopt;
     Tk_FontMetrics metrics{};

@@ -327,8 +327,8 @@ TEST_P(FromResources, NothingFromTheResourceDatabaseRunsOrNamesAVariable) {
     std::set<std::string> hostile_values;
     for (const Hostile& h : table) hostile_values.insert(h.value);
     for (const std::string& w : widgets) {
-        for (const std::string& spec : elements(in().eval({w, "configure"}))) {
-            const std::vector<std::string> f = elements(spec);
+        for (const std::string& description : elements(in().eval({w, "configure"}))) {
+            const std::vector<std::string> f = elements(description);
             if (f.size() != 5) continue;  // a synonym
             const std::string& option = f[0];
             const std::string& built_in = f[3];
