@@ -8,7 +8,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <thread>
 #include <vector>
 
 namespace tovra {
@@ -98,14 +103,85 @@ bool jack_server_answers() noexcept {
     return true;
 }
 
-bool jack_server_lost() noexcept {
-    // PortAudio lists JACK only when it could reach a server as it started.
-    return Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0 && !jack_server_answers();
+// ---------------------------------------------------------------- PortAudio's JACK client
+
+namespace {
+
+// PortAudio's shutdown callback for one client of its own, and whether the
+// server has called it.
+struct ShutdownHook {
+    JackShutdownCallback portaudio_callback = nullptr;
+    void* portaudio_arg = nullptr;
+    std::atomic<bool> down{false};
+};
+
+// The hook of the client PortAudio holds now, if any.
+std::atomic<ShutdownHook*> current_hook{nullptr};
+// PortAudio calls that may wait for its JACK thread, in progress.
+std::atomic<int> waiting_calls{0};
+
+// A hook stays for the life of the process: libjack may call it at any moment
+// until its client is closed, and a client whose server has gone is never
+// closed. Kept in a list, so that leak checkers see them held.
+ShutdownHook* new_hook() noexcept {
+    static std::mutex mutex;
+    static auto* const hooks = new (std::nothrow) std::vector<std::unique_ptr<ShutdownHook>>();
+    if (hooks == nullptr) return nullptr;
+    try {
+        std::lock_guard lock(mutex);
+        hooks->push_back(std::make_unique<ShutdownHook>());
+        return hooks->back().get();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// A call that began to wait just after PortAudio's callback woke PortAudio is
+// woken again, every few milliseconds, until every such call has returned;
+// PortAudio's callback only marks its streams inactive and signals, so
+// repeating it is harmless, and its state is never freed once the client is
+// down (PortAudio is not shut down then). A thread of the program's own does
+// it: libjack may cancel the thread it calls back on.
+void wake_waiting_calls(ShutdownHook* hook) {
+    for (int k = 0; k < 1000 && waiting_calls.load() > 0; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        hook->portaudio_callback(hook->portaudio_arg);
+    }
+}
+
+// libjack's thread, once, when the server shuts the client down. Not
+// noexcept: libjack may cancel this thread, and the unwinding must pass.
+void on_client_shutdown(void* arg) {
+    auto* hook = static_cast<ShutdownHook*>(arg);
+    hook->down.store(true);
+    hook->portaudio_callback(hook->portaudio_arg);
+    if (waiting_calls.load() == 0) return;
+    try {
+        std::thread(wake_waiting_calls, hook).detach();
+    } catch (const std::exception&) {
+        // No thread to be had: a call that began to wait just now waits
+        // PortAudio's own time, on the worker, and the window says so.
+    }
+}
+
+}  // namespace
+
+bool portaudio_jack_client_lost() noexcept {
+    const ShutdownHook* hook = current_hook.load();
+    return hook != nullptr && hook->down.load();
+}
+
+JackWaitingCall::JackWaitingCall(bool on_jack) noexcept : counted_(on_jack) {
+    if (counted_) waiting_calls.fetch_add(1);
+}
+
+JackWaitingCall::~JackWaitingCall() {
+    if (counted_) waiting_calls.fetch_sub(1);
 }
 
 }  // namespace tovra
 
-// ---------------------------------------------------------------- JACK calls PortAudio asserts on
+// ---------------------------------------------------------------- JACK calls PortAudio makes
 
 namespace {
 
@@ -133,4 +209,21 @@ extern "C" int jack_client_close(jack_client_t* client) {
     static auto* const own = jack_own<int(jack_client_t*)>("jack_client_close");
     if (own != nullptr) own(client);
     return 0;
+}
+
+// PortAudio registers its shutdown callback once, right after making its
+// client: the callback is wrapped so that the program hears of the shutdown
+// first.
+extern "C" void jack_on_shutdown(jack_client_t* client, JackShutdownCallback function, void* arg) {
+    static auto* const own = jack_own<void(jack_client_t*, JackShutdownCallback, void*)>("jack_on_shutdown");
+    if (own == nullptr) return;
+    tovra::ShutdownHook* hook = function != nullptr ? tovra::new_hook() : nullptr;
+    if (hook == nullptr) {
+        own(client, function, arg);
+        return;
+    }
+    hook->portaudio_callback = function;
+    hook->portaudio_arg = arg;
+    tovra::current_hook.store(hook);
+    own(client, &tovra::on_client_shutdown, hook);
 }

@@ -25,14 +25,40 @@ void clear_backend_messages() noexcept;
 std::string backend_messages();
 
 // Whether the JACK server a client of this process would reach answers now:
-// a client can be opened on it. False at once when it has gone; blocks while
-// it is frozen (call it where a wait is bounded).
+// a client can be opened on it. False at once when none runs; blocks while it
+// is frozen (call it where a wait is bounded). It may reach a server that was
+// started after PortAudio's, under the same name.
 bool jack_server_answers() noexcept;
 
-// True when PortAudio found a JACK server when it started and that server no
-// longer answers. Shutting PortAudio down would then wait on a server that
-// never replies, so it is skipped. Call only while PortAudio runs.
-bool jack_server_lost() noexcept;
+// True once the JACK server has shut down the client that PortAudio made of
+// itself when it started: that server died, stopped or was restarted since,
+// whether or not a server of its name runs now. The client is then dead for
+// good, and libjack deletes it as soon as any other client is opened in the
+// process (a probe, say), so PortAudio must never touch it again: a stream on
+// it is let go (stopping it would also wait ten minutes for a reply that
+// cannot come), no new stream is opened on it, and PortAudio is never shut
+// down. Unlike a probe (jack_server_answers), this cannot take a client that
+// could not be made (no descriptors left, say) for a server that has gone.
+// False while PortAudio's last JACK client lives, or when it made none.
+bool portaudio_jack_client_lost() noexcept;
+
+// Held around a PortAudio call that may wait for PortAudio's JACK thread
+// (starting, stopping, aborting or closing a stream on a JACK device); take
+// it before asking portaudio_jack_client_lost. PortAudio wakes such a wait
+// when the server shuts its client down, but only a wait already begun: a
+// call that read the client as alive just before the shutdown, and began to
+// wait just after, would wait ten minutes. While such a call is held, the
+// shutdown wakes PortAudio again, every few milliseconds, until it returns.
+class JackWaitingCall {
+public:
+    explicit JackWaitingCall(bool on_jack) noexcept;
+    ~JackWaitingCall();
+    JackWaitingCall(const JackWaitingCall&) = delete;
+    JackWaitingCall& operator=(const JackWaitingCall&) = delete;
+
+private:
+    bool counted_;
+};
 
 // PortAudio's JACK back-end asserts that unregistering a port, deactivating
 // its client and closing it succeed. They fail whenever the server has just
@@ -41,6 +67,8 @@ bool jack_server_lost() noexcept;
 // itself: an executable's own definitions come before a shared library's, so
 // PortAudio calls these, which call JACK's own and report success. What the
 // call was for (letting go of a port or client) holds either way once the
-// server is gone.
+// server is gone. It defines jack_on_shutdown too, so as to hear when
+// PortAudio's client is shut down (portaudio_jack_client_lost) before
+// PortAudio does, and to wake PortAudio's waits (JackWaitingCall).
 
 }  // namespace tovra

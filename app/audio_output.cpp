@@ -3,7 +3,11 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "app/audio_backends.hpp"
 #include "app/config.hpp"
@@ -70,51 +74,88 @@ int pa_callback(const void* /*input*/, void* output, unsigned long frames, const
     return paContinue;
 }
 
-// The error of a failed call on a JACK device whose server no longer answers:
-// says so, keeping what PortAudio said (which, for a client that cannot reach
-// its server, is only "Insufficient memory" or a timeout).
-AudioError server_gone(const char* what, const AudioError& failure) {
+// A stream that may still call its source keeps it to the end of the
+// process: one let go unclosed, or one whose close failed.
+void keep_until_exit(std::shared_ptr<BlockSource> source) noexcept {
+    static std::mutex mutex;
+    static auto* const kept = new (std::nothrow) std::vector<std::shared_ptr<BlockSource>>();
+    try {
+        if (kept == nullptr) throw std::bad_alloc();
+        std::lock_guard lock(mutex);
+        kept->push_back(std::move(source));
+    } catch (...) {
+        // No memory for the list: the reference is given up on purpose.
+        static_cast<void>(new (std::nothrow) std::shared_ptr<BlockSource>(std::move(source)));
+    }
+}
+
+// The error of a call on a JACK device once PortAudio's client has been shut
+// down (`said`: PortAudio's own words, if it was asked), or of a failed call
+// while no server answers: says which, in plain words.
+AudioError jack_gone(const char* what, const std::string& said) {
+    const std::string head = std::string(what) + ": the JACK audio server ";
+    if (portaudio_jack_client_lost() && jack_server_answers()) {
+        return AudioError(head + "has restarted since Tovra started; start Tovra again to play through it");
+    }
+    return AudioError(head + "does not answer" + (said.empty() ? "" : " (" + said + ")"));
+}
+
+// A failed call on a JACK device: says so when the server is the cause.
+AudioError jack_failure(const char* what, const AudioError& failure) {
+    if (!portaudio_jack_client_lost() && jack_server_answers()) return failure;
     std::string said = failure.what();
     if (const std::string prefix = std::string(what) + ": "; said.starts_with(prefix)) said.erase(0, prefix.size());
-    return AudioError(std::string(what) + ": the JACK audio server does not answer (" + said + ")");
+    return jack_gone(what, said);
 }
 
 class PortAudioStream final : public OutputStream {
 public:
-    PortAudioStream(PaStream* s, bool jack) : stream_(s), jack_(jack) {}
+    PortAudioStream(PaStream* s, bool jack, std::shared_ptr<BlockSource> source)
+        : stream_(s), jack_(jack), source_(std::move(source)) {}
     ~PortAudioStream() override {
-        if (stream_ != nullptr && !let_go_if_server_gone()) Pa_CloseStream(stream_);  // aborts a stream that still runs
+        if (stream_ == nullptr) return;
+        const JackWaitingCall waiting(jack_);
+        if (let_go_if_server_gone()) return;
+        if (Pa_CloseStream(stream_) != paNoError) keep_until_exit(std::move(source_));  // aborts a running stream
     }
     PortAudioStream(const PortAudioStream&) = delete;
     PortAudioStream& operator=(const PortAudioStream&) = delete;
 
     void start() override {
         PaStream* s = handle();
+        const JackWaitingCall waiting(jack_);
+        if (jack_ && portaudio_jack_client_lost()) throw jack_gone("start", "");
         try {
             checked("start", [s] { return Pa_StartStream(s); });
         } catch (const AudioError& e) {
-            if (jack_ && !jack_server_answers()) throw server_gone("start", e);
+            if (jack_) throw jack_failure("start", e);
             throw;
         }
-        running_ = true;
     }
     void stop() override {
+        const JackWaitingCall waiting(jack_);
         if (let_go_if_server_gone()) return;
         PaStream* s = handle();
         checked("stop", [s] { return Pa_StopStream(s); });
-        running_ = false;
     }
     void abort() override {
+        const JackWaitingCall waiting(jack_);
         if (let_go_if_server_gone()) return;
         PaStream* s = handle();
         checked("abort", [s] { return Pa_AbortStream(s); });
-        running_ = false;
     }
     void close() override {
+        const JackWaitingCall waiting(jack_);
         if (let_go_if_server_gone()) return;
         PaStream* s = handle();
         stream_ = nullptr;  // closed or not, the handle is spent
-        checked("close", [s] { return Pa_CloseStream(s); });
+        try {
+            checked("close", [s] { return Pa_CloseStream(s); });
+        } catch (...) {
+            // PortAudio leaves a stream it could not abort open: it may go on calling.
+            keep_until_exit(std::move(source_));
+            throw;
+        }
     }
     // PortAudio marks a stream inactive when its host stops it: the JACK
     // server gone, the ALSA device lost. The test reads a flag.
@@ -136,24 +177,22 @@ private:
         if (stream_ == nullptr) throw AudioError("stream already closed");
         return stream_;
     }
-    // A running JACK stream whose server has gone is let go, never stopped
-    // or closed through PortAudio: that would wait ten minutes for a reply
-    // that cannot come. Its few bytes stay allocated; every later call does
-    // nothing. Asking the server costs a client of its own (some 25 ms), so
-    // it is asked only while the stream runs: closing a stream that does not
-    // run waits for nothing that a gone server would owe (PortAudio wakes
-    // that wait when it learns of the shutdown). True when the stream is
-    // (now) let go.
+    // A JACK stream whose client PortAudio's server has shut down is let go,
+    // never stopped or closed through PortAudio: a stop would wait ten
+    // minutes for a reply that cannot come. Its few bytes stay allocated, its
+    // source is kept to the end of the process, and every later call does
+    // nothing. True when the stream is (now) let go.
     bool let_go_if_server_gone() noexcept {
-        if (!let_go_ && running_ && stream_ != nullptr && jack_ && !jack_server_answers()) {
+        if (!let_go_ && stream_ != nullptr && jack_ && portaudio_jack_client_lost()) {
             let_go_ = true;
             stream_ = nullptr;
+            keep_until_exit(std::move(source_));
         }
         return let_go_;
     }
     PaStream* stream_;
-    bool jack_;             // on a device of PortAudio's JACK host API
-    bool running_ = false;  // started, and not stopped or aborted since
+    bool jack_;  // on a device of PortAudio's JACK host API
+    std::shared_ptr<BlockSource> source_;
     bool let_go_ = false;
 };
 
@@ -165,7 +204,7 @@ PortAudioOutput::PortAudioOutput() {
 }
 
 PortAudioOutput::~PortAudioOutput() {
-    if (jack_server_lost()) return;  // see the class comment
+    if (portaudio_jack_client_lost()) return;  // see the class comment
     Pa_Terminate();
 }
 
@@ -182,7 +221,7 @@ std::vector<OutputDevice> PortAudioOutput::devices() const {
     return list;
 }
 
-std::unique_ptr<OutputStream> PortAudioOutput::open(std::optional<int> device, BlockSource& source) {
+std::unique_ptr<OutputStream> PortAudioOutput::open(std::optional<int> device, std::shared_ptr<BlockSource> source) {
     PaDeviceIndex idx = paNoDevice;
     if (device) {
         const PaDeviceIndex count = checked("device list", [] { return Pa_GetDeviceCount(); });
@@ -212,16 +251,23 @@ std::unique_ptr<OutputStream> PortAudioOutput::open(std::optional<int> device, B
     params.hostApiSpecificStreamInfo = nullptr;
 
     const bool jack = info->hostApi == Pa_HostApiTypeIdToHostApiIndex(paJACK);
+    if (jack && portaudio_jack_client_lost()) throw jack_gone("open", "");
     PaStream* stream = nullptr;
     try {
         checked("open", [&] {
-            return Pa_OpenStream(&stream, nullptr, &params, SAMPLE_RATE, BLOCK_SIZE, paNoFlag, &pa_callback, &source);
+            return Pa_OpenStream(&stream, nullptr, &params, SAMPLE_RATE, BLOCK_SIZE, paNoFlag, &pa_callback,
+                                 source.get());
         });
     } catch (const AudioError& e) {
-        if (jack && !jack_server_answers()) throw server_gone("open", e);
+        if (jack) throw jack_failure("open", e);
         throw;
     }
-    return std::make_unique<PortAudioStream>(stream, jack);
+    try {
+        return std::make_unique<PortAudioStream>(stream, jack, std::move(source));
+    } catch (...) {
+        Pa_CloseStream(stream);  // before its source goes
+        throw;
+    }
 }
 
 }  // namespace tovra

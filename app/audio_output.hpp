@@ -42,7 +42,7 @@ protected:
 
 // An open stream. Closing (or destroying) a stream that still runs aborts it.
 // Once its server or device has gone, stop, abort and close may block for
-// good: the engine calls them off the UI thread and gives up waiting.
+// good: the engine calls them on its audio worker and gives up waiting.
 class OutputStream {
 public:
     virtual ~OutputStream() = default;
@@ -59,16 +59,20 @@ public:
     virtual bool paced() const noexcept { return false; }
 };
 
+// The audio layer. An output and its streams are called by one thread at a
+// time (the engine's audio worker), and destroyed there too.
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
     // Every device of the audio layer with its output channel count.
     virtual std::vector<OutputDevice> devices() const = 0;
     // Opens, without starting, an output stream on `device` (nullopt: the
-    // default output device) that pulls its blocks from `source`. Throws
-    // AudioError for a device index that names no usable output device and
-    // for every failure of the layer.
-    virtual std::unique_ptr<OutputStream> open(std::optional<int> device, BlockSource& source) = 0;
+    // default output device) that pulls its blocks from `source`. The stream
+    // keeps `source` alive for as long as it may call it: until it is closed,
+    // or to the end of the process for a stream that is let go unclosed.
+    // Throws AudioError for a device index that names no usable output
+    // device and for every failure of the layer.
+    virtual std::unique_ptr<OutputStream> open(std::optional<int> device, std::shared_ptr<BlockSource> source) = 0;
 };
 
 // Stands in for an output that could not be set up: it lists no device, and
@@ -77,7 +81,7 @@ class UnavailableOutput final : public AudioOutput {
 public:
     explicit UnavailableOutput(std::string reason) : reason_(std::move(reason)) {}
     std::vector<OutputDevice> devices() const override { return {}; }
-    std::unique_ptr<OutputStream> open(std::optional<int> /*device*/, BlockSource& /*source*/) override {
+    std::unique_ptr<OutputStream> open(std::optional<int> /*device*/, std::shared_ptr<BlockSource> /*source*/) override {
         throw AudioError(reason_);
     }
 
@@ -87,13 +91,15 @@ private:
 
 // PortAudio. Constructing it initialises the library (throws AudioError on
 // failure) and destroying it terminates it; the library counts these, so
-// several may live at once. Destroy every stream before its output. After a
-// JACK server that PortAudio found has gone, destroying it leaves the library
-// as it is to the end of the process: shutting it down would wait on the
-// server. A stream on a JACK server that no longer answers is let go instead
-// of being stopped or closed, and a failed open or start on one says that the
-// server does not answer. An unanticipated host error carries the host's own
-// text (host_error_detail).
+// several may live at once. Destroy every stream before its output.
+// Once the JACK server that PortAudio found as it started has shut its client
+// down (portaudio_jack_client_lost: the server died, stopped or restarted),
+// that client is dead for good: a stream on it is let go instead of being
+// stopped or closed, a new one is refused with an error that says whether a
+// server answers now ("has restarted since Tovra started") or not ("does not
+// answer"), and destroying the output leaves the library as it is to the end
+// of the process, since shutting it down would go through the dead client.
+// An unanticipated host error carries the host's own text (host_error_detail).
 class PortAudioOutput final : public AudioOutput {
 public:
     PortAudioOutput();
@@ -102,7 +108,7 @@ public:
     PortAudioOutput& operator=(const PortAudioOutput&) = delete;
 
     std::vector<OutputDevice> devices() const override;
-    std::unique_ptr<OutputStream> open(std::optional<int> device, BlockSource& source) override;
+    std::unique_ptr<OutputStream> open(std::optional<int> device, std::shared_ptr<BlockSource> source) override;
 };
 
 // What PortAudio held as its last host error after a call failed with one.

@@ -95,9 +95,10 @@ Engine::~Engine() {
     join_path_loads(true);
     load_q_.close();
     if (loader_.joinable()) loader_.join();
-    // Shutting the audio layer down may block too once its server has gone;
-    // a stream still closing on its own keeps the output alive meanwhile.
-    run_bounded([output = std::move(output_)]() mutable { output.reset(); }, stream_wait_, streams_closing_);
+    // Shutting the audio layer down may block too once its server has gone:
+    // it is the worker's last job, and a stream still closing there keeps the
+    // output alive meanwhile.
+    worker_.end([output = std::move(output_)]() mutable { output.reset(); }, stream_wait_);
 }
 
 // ---------------------------------------------------------------- stream
@@ -106,6 +107,7 @@ bool Engine::start() {
     if (running()) return true;
     refresh_files();
     if (files()->empty()) return false;
+    if (worker_.busy()) throw AudioError(EARLIER_REQUEST);
     // No stream runs here, so no block can meet the voice half-loaded or the
     // clock half-reset.
     skip_.refresh();
@@ -151,26 +153,26 @@ void end_stream(OutputStream& stream, bool alive) noexcept {
 }  // namespace
 
 void Engine::open_stream() {
-    // The stream reaches the engine only through its gate, which a stream
-    // left behind keeps alive after the engine has gone.
+    // The stream reaches the engine only through its gate, which the stream
+    // keeps alive for as long as it may call it.
     auto gate = std::make_shared<StreamGate>(static_cast<BlockSource&>(*this));
     // Opening and starting may block for good on an audio server that no
-    // longer answers: they run on a helper, which the UI thread waits for
-    // only so long. A stream that opens after that is ended by the helper.
+    // longer answers: the UI thread waits for them only so long. A stream
+    // that opens after that is ended by the same job.
     struct Opening {
         std::mutex mutex;
         std::unique_ptr<OutputStream> stream;
         std::exception_ptr error;
-        bool done = false;       // the helper has handed over its result
+        bool done = false;       // the job has handed over its result
         bool abandoned = false;  // nobody waits for it any more
     };
     auto opening = std::make_shared<Opening>();
-    run_bounded(
+    const AudioWorker::Outcome outcome = worker_.request(
         [opening, gate, output = output_, device = output_device_]() mutable {
             std::unique_ptr<OutputStream> stream;
             std::exception_ptr error;
             try {
-                stream = output->open(device, *gate);
+                stream = output->open(device, gate);
                 stream->start();
             } catch (...) {
                 error = std::current_exception();
@@ -184,25 +186,52 @@ void Engine::open_stream() {
                 }
             }
             if (stream) end_stream(*stream, !error);  // a late stream: its gate gives it silence
-            stream.reset();  // before the gate it may call and the output it belongs to
-            gate.reset();
+            stream.reset();  // before the output it belongs to
             output.reset();
         },
-        stream_open_wait_, streams_closing_);
+        stream_open_wait_);
+    if (outcome == AudioWorker::Outcome::Refused) throw AudioError(EARLIER_REQUEST);
 
     std::unique_lock lock(opening->mutex);
     if (!opening->done) {
         opening->abandoned = true;
         lock.unlock();
         gate->disarm();
-        throw AudioError("the audio device did not answer within " + std::to_string(stream_open_wait_.count()) +
-                         " ms");
+        throw unanswered(stream_open_wait_);
     }
     stream_ = std::move(opening->stream);
     gate_ = std::move(gate);
     gate_calls_seen_ = 0;
     gate_calls_since_ = std::chrono::steady_clock::now();
     if (opening->error) std::rethrow_exception(opening->error);
+}
+
+AudioError Engine::unanswered(std::chrono::milliseconds wait) const {
+    return AudioError("the audio device did not answer within " + std::to_string(wait.count()) + " ms");
+}
+
+std::vector<OutputDevice> Engine::output_devices() const {
+    struct Answer {
+        std::vector<OutputDevice> devices;
+        std::exception_ptr error;
+    };
+    auto answer = std::make_shared<Answer>();
+    const AudioWorker::Outcome outcome = worker_.request(
+        [answer, output = output_] {
+            try {
+                answer->devices = output->devices();
+            } catch (...) {
+                answer->error = std::current_exception();
+            }
+        },
+        stream_open_wait_);
+    switch (outcome) {
+        case AudioWorker::Outcome::Refused: throw AudioError(EARLIER_REQUEST);
+        case AudioWorker::Outcome::LeftRunning: throw unanswered(stream_open_wait_);
+        case AudioWorker::Outcome::Done: break;
+    }
+    if (answer->error) std::rethrow_exception(answer->error);
+    return std::move(answer->devices);
 }
 
 void Engine::stop() noexcept {
@@ -216,7 +245,9 @@ void Engine::stop() noexcept {
 
 std::optional<std::string> Engine::stream_failure() noexcept {
     if (!stream_ || !gate_) return std::nullopt;
-    if (auto why = stream_->lost()) return why;
+    std::optional<std::string> why;
+    worker_.try_here([&] { why = stream_->lost(); });  // unknown while a call is pending
+    if (why) return why;
     if (!stream_->paced()) return std::nullopt;
     const auto now = std::chrono::steady_clock::now();
     const std::uint64_t calls = gate_->calls();
@@ -233,32 +264,31 @@ std::optional<std::string> Engine::stream_failure() noexcept {
     }
 }
 
-void Engine::retire_stream(bool alive) noexcept {
-    if (!stream_) return;
+bool Engine::retire_stream(bool alive) noexcept {
+    if (!stream_) return true;
     // From here on the stream gets silence and never reaches the engine,
     // whatever becomes of it.
     if (gate_) gate_->disarm();
+    gate_.reset();  // the stream keeps it for as long as it may call it
+    bool in_time = true;
     try {
         // Stopping or closing a stream whose server has gone may never
-        // return: it is done on a helper, which owns the stream, its gate and
-        // the output for as long as that takes, and the UI thread waits for
-        // it only so long.
-        std::shared_ptr<StreamGate> gate = std::move(gate_);  // first, so that it goes last
+        // return: the job owns the stream and the output for as long as that
+        // takes, and the UI thread waits for it only so long.
         std::shared_ptr<OutputStream> stream = std::move(stream_);
-        run_bounded(
-            [stream, gate, output = output_, alive]() mutable {
-                end_stream(*stream, alive);
-                stream.reset();  // before the gate it may call and the output it belongs to
-                gate.reset();
-                output.reset();
-            },
-            stream_wait_, streams_closing_);
+        in_time = worker_.end(
+                      [stream, output = output_, alive]() mutable {
+                          end_stream(*stream, alive);
+                          stream.reset();  // before the output it belongs to
+                          output.reset();
+                      },
+                      stream_wait_) == AudioWorker::Outcome::Done;
     } catch (...) {
-        // No memory for the helper: end it here.
-        if (stream_) end_stream(*stream_, alive);
+        // No memory to hand the stream over: it is left as it is, silent.
+        static_cast<void>(stream_.release());
+        in_time = false;
     }
-    stream_.reset();
-    gate_.reset();
+    return in_time;
 }
 
 std::optional<std::string> Engine::check_stream() {
@@ -273,9 +303,10 @@ std::optional<std::string> Engine::check_stream() {
 void Engine::set_output_device(std::optional<int> dev_idx) {
     const bool was_running = running();
     output_device_ = dev_idx;
-    retire_stream(!stream_failure());
+    const bool ended = retire_stream(!stream_failure());
     if (!was_running) return;
     running_.store(false, std::memory_order_release);
+    if (!ended) throw unanswered(stream_wait_);
     if (!start()) throw NoSoundFiles("no sound files in " + folders_.sample_folder.string());
 }
 

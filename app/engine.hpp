@@ -17,14 +17,17 @@
 // - Path loads: load_path_to_player starts a short-lived thread per call that
 //   loads one given file into one player; the engine joins them all before it
 //   goes, so at most one file load delays its end.
-// - Stream openers and closers: a stream is opened and started (ON, a device
-//   change) on a short-lived thread that the UI waits for up to the stream
-//   open wait, and ended (stop, a device change, a lost stream, the engine's
-//   end) on one that it waits for up to the stream wait. One whose server has
-//   gone or is frozen may block there for good, and is left to it. The stream
-//   calls the engine only through a gate that is disarmed before the stream
-//   is left, so such a stream gets silence and can never reach an engine
-//   that has gone.
+// - Audio worker: every call into the audio layer (opening, starting,
+//   stopping and closing a stream, its state, the device list, shutting the
+//   layer down) runs there, one at a time (see AudioWorker). The UI waits up
+//   to the stream open wait for a stream to open and start (ON, a device
+//   change) and up to the stream wait for one to end (stop, a device change,
+//   a lost stream, the engine's end). A call whose server has gone or is
+//   frozen may block there for good, and is left to it; while it has not
+//   returned, ON and a device change fail at once. The stream calls the
+//   engine only through a gate that is disarmed before the stream is ended,
+//   so a stream left behind gets silence and can never reach an engine that
+//   has gone.
 //
 // Each thread's random draws come from a generator of its own: the engine owns
 // the audio thread's (and one for the bit crusher's dither) and the loader's;
@@ -49,6 +52,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/audio_output.hpp"
+#include "app/audio_worker.hpp"
 #include "app/beat_clock.hpp"
 #include "app/config.hpp"
 #include "app/data_folders.hpp"
@@ -125,6 +129,10 @@ struct EngineOptions {
 // engine from being built (see Engine's constructors).
 using OutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
 
+// The error of ON, a device change or the device list while an earlier call
+// into the audio layer has not returned.
+inline constexpr const char* EARLIER_REQUEST = "the audio device has not answered an earlier request";
+
 // What one step of the loader did.
 enum class FileChange { QueueEmpty, Served, Dropped };
 
@@ -156,8 +164,8 @@ public:
     // The same on an output already made (tests pass a fake).
     Engine(DataFolders folders, std::unique_ptr<AudioOutput> output, EngineOptions options = {});
     // Stops and closes the stream (as stop() does), then stops and joins the
-    // loader thread. Returns within about twice the stream wait whatever the
-    // stream does.
+    // loader thread, then shuts the audio layer down on the audio worker.
+    // Returns within about twice the stream wait whatever the stream does.
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -172,7 +180,9 @@ public:
     // engine stays stopped and the AudioError is rethrown. Opening and starting
     // wait at most the stream open wait: an audio device that has not answered
     // by then is an AudioError, and a stream it opens later is closed without
-    // ever reaching the engine.
+    // ever reaching the engine. While an earlier call into the audio layer has
+    // not returned, the start fails at once with an AudioError
+    // (EARLIER_REQUEST) and changes nothing.
     bool start();
     // Stops the engine: silence first, then the stream is stopped (aborted if
     // stopping fails) and always closed; a stream that no longer runs (see
@@ -183,7 +193,10 @@ public:
     // Chooses the output device (nullopt: the default). A running engine is
     // restarted on it, the old stream ended as stop() ends it; the restart's
     // AudioError passes on, and a restart that finds no sound file throws
-    // NoSoundFiles, the engine then stopped.
+    // NoSoundFiles, the engine then stopped. An old stream that has not ended
+    // within the stream wait leaves the engine stopped with an AudioError
+    // ("the audio device did not answer within <wait> ms"): the new one could
+    // not be opened while the old one's call is pending.
     void set_output_device(std::optional<int> dev_idx);
     // UI thread, on every tick: whether the running stream has been lost, its
     // server or device gone (the audio layer says it no longer runs, or a
@@ -192,12 +205,15 @@ public:
     // does) and returns the text to show, "audio stream lost: <why>"; every
     // other call returns nullopt.
     std::optional<std::string> check_stream();
-    // Streams whose open, start, stop or close has not returned yet, left to
-    // finish on their own (0 once they have; they may never).
-    int streams_closing() const noexcept { return streams_closing_->load(std::memory_order_acquire); }
+    // Calls into the audio layer (a stream's open, start, stop or close, the
+    // device list, the layer's shutdown) that were given up on and have not
+    // returned yet (0 once they have; they may never).
+    int streams_closing() const noexcept { return worker_.left_running(); }
     std::optional<int> output_device() const noexcept { return output_device_; }
-    // The devices of the audio layer with their output channel counts.
-    std::vector<OutputDevice> output_devices() const { return output_->devices(); }
+    // The devices of the audio layer with their output channel counts, asked
+    // on the audio worker: an AudioError when an earlier call has not returned
+    // or the layer does not answer within the stream open wait.
+    std::vector<OutputDevice> output_devices() const;
     bool running() const noexcept { return running_.load(std::memory_order_acquire); }
     bool has_stream() const noexcept { return stream_ != nullptr; }
 
@@ -345,14 +361,19 @@ private:
     void queue_random_changes(const PlayerList::BlockView& snap) noexcept;
 
     // Opens and starts a stream on the chosen device through a new gate, on
-    // a helper waited for up to the stream open wait. Leaves stream_ set to
-    // whatever opened, even when starting it failed (and then rethrows).
+    // the audio worker, waited for up to the stream open wait. Leaves stream_
+    // set to whatever opened, even when starting it failed (and then
+    // rethrows).
     void open_stream();
-    // Why the stream no longer runs, or nullopt (UI thread).
+    // Why the stream no longer runs, or nullopt (UI thread). The audio layer
+    // is asked only when the worker is idle.
     std::optional<std::string> stream_failure() noexcept;
     // Ends the stream: disarms its gate, then stops it (unless `alive` is
-    // false) and closes it on a helper, waited for up to the stream wait.
-    void retire_stream(bool alive) noexcept;
+    // false) and closes it on the audio worker, waited for up to the stream
+    // wait. False when it was left to end on its own.
+    bool retire_stream(bool alive) noexcept;
+    // The AudioError of a call into the audio layer that was given up on.
+    AudioError unanswered(std::chrono::milliseconds wait) const;
     FileChange serve(std::size_t idx);
     void loader_loop();
     void load_path_now(std::size_t idx, const std::filesystem::path& path, Rng& rng) noexcept;
@@ -360,8 +381,8 @@ private:
     void join_path_loads(bool all);
 
     DataFolders folders_;
-    // Shared with the helpers that close streams: the output outlives a stream
-    // left to close on its own.
+    // Shared with the audio worker's jobs: the output outlives a stream left
+    // to close on its own, and its last owner destroys it on the worker.
     std::shared_ptr<AudioOutput> output_;
     SoundBudget& sound_budget_;  // before the voices, which count against it
 
@@ -403,7 +424,7 @@ private:
     std::chrono::milliseconds stream_wait_;
     std::chrono::milliseconds stream_open_wait_;
     std::chrono::milliseconds stream_stall_;
-    std::shared_ptr<std::atomic<int>> streams_closing_ = std::make_shared<std::atomic<int>>(0);
+    mutable AudioWorker worker_;
     std::optional<int> output_device_;
     std::function<void()> snapshot_probe_;
 

@@ -1,21 +1,15 @@
 #pragma once
-// What keeps an output stream whose server or device has gone from hanging the
-// window or outliving what it calls:
-// - StreamGate stands between a stream and the engine. The stream calls the
-//   gate; the gate passes each block on until it is disarmed, and gives
-//   silence afterwards. It is shared: whoever may still be called by a stream
-//   keeps the gate alive, so a stream that is left to close on its own can
-//   never reach an engine that has gone.
-// - run_bounded runs a teardown that may block for good (stopping or closing
-//   such a stream) on a thread of its own and waits for it only so long.
+// What keeps an output stream whose server or device has gone from outliving
+// what it calls: StreamGate stands between a stream and the engine. The
+// stream calls the gate; the gate passes each block on until it is disarmed,
+// and gives silence afterwards. It is shared: a stream keeps its gate alive
+// for as long as it may call it, so a stream that is left behind can never
+// reach an engine that has gone.
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <thread>
 
 #include "app/audio_output.hpp"
@@ -57,13 +51,5 @@ private:
     std::atomic<int> inside_{0};
     std::atomic<std::uint64_t> calls_{0};
 };
-
-// Runs `work` on a thread of its own and waits up to `limit` for it. True when
-// it ended in time (its thread is joined); false when it is left to end on its
-// own (its thread detached), in which case everything it needs must be owned
-// by it. `pending` counts the works not yet ended, those left behind included.
-// Never throws: a thread that cannot be started runs `work` here instead.
-bool run_bounded(std::function<void()> work, std::chrono::milliseconds limit,
-                 const std::shared_ptr<std::atomic<int>>& pending) noexcept;
 
 }  // namespace tovra

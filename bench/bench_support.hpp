@@ -27,7 +27,7 @@ class NoOutput final : public AudioOutput {
 
 public:
     std::vector<OutputDevice> devices() const override { return {}; }
-    std::unique_ptr<OutputStream> open(std::optional<int>, BlockSource&) override {
+    std::unique_ptr<OutputStream> open(std::optional<int>, std::shared_ptr<BlockSource>) override {
         return std::make_unique<Stream>();
     }
 };

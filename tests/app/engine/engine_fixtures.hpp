@@ -40,6 +40,9 @@ struct FakeLog {
     std::function<void()> on_stop;  // runs when a stream is asked to stop
     BlockSource* source = nullptr;  // the source of the last stream opened
     std::atomic<int> streams_alive{0};  // opened and not yet destroyed
+    // Calls into the output or a stream in progress, and the most ever at once.
+    std::atomic<int> calls_now{0};
+    std::atomic<int> calls_at_once{0};
 
     // A dead or frozen server: these calls block until release().
     std::atomic<bool> block_open{false};
@@ -55,6 +58,18 @@ struct FakeLog {
     // blocks). Each block it gets is added to device_blocks.
     bool device_thread = false;
     std::atomic<long> device_blocks{0};
+    // A stream whose layer wrongly takes its server for gone: stop, abort and
+    // close let it go, and its device thread goes on asking for blocks until
+    // end_let_go(). Whether every block asked for after that was silent.
+    bool let_go_on_end = false;
+    std::atomic<bool> let_go_closed{false};
+    std::atomic<bool> let_go_blocks_silent{true};
+    std::shared_ptr<std::atomic<bool>> let_go_pulling;
+    std::thread let_go_thread;
+    void end_let_go() {
+        if (let_go_pulling) *let_go_pulling = false;
+        if (let_go_thread.joinable()) let_go_thread.join();
+    }
 
     void record(std::string call) {
         std::lock_guard lock(mutex);
@@ -66,6 +81,11 @@ struct FakeLog {
             released = true;
         }
         block_cv.notify_all();
+    }
+    // The blocking calls block again (after a release).
+    void freeze() {
+        std::lock_guard lock(block_mutex);
+        released = false;
     }
     void hold_if(const std::atomic<bool>& flag) {
         if (!flag.load()) return;
@@ -83,6 +103,23 @@ struct FakeLog {
         return true;
     }
 
+    // Counts one call into the fake layer while it lives.
+    class Call {
+    public:
+        explicit Call(FakeLog& log) : log_(log) {
+            const int now = ++log_.calls_now;
+            int most = log_.calls_at_once.load();
+            while (now > most && !log_.calls_at_once.compare_exchange_weak(most, now)) {
+            }
+        }
+        ~Call() { --log_.calls_now; }
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        FakeLog& log_;
+    };
+
     std::mutex block_mutex;
     std::condition_variable block_cv;
     bool released = false;
@@ -98,59 +135,86 @@ struct FakeLog {
 
 class FakeStream final : public OutputStream {
 public:
-    FakeStream(std::shared_ptr<FakeLog> log, BlockSource& source) : log_(std::move(log)), source_(source) {
+    FakeStream(std::shared_ptr<FakeLog> log, std::shared_ptr<BlockSource> source)
+        : log_(std::move(log)), source_(std::move(source)) {
         ++log_->streams_alive;
     }
     ~FakeStream() override {
+        const FakeLog::Call call(*log_);
         end_device();
         --log_->streams_alive;
     }
     void start() override {
+        const FakeLog::Call call(*log_);
         log_->record("start");
         log_->hold_if(log_->block_start);
         if (log_->fail_start) throw AudioError("fake start failed");
         if (log_->device_thread) {
-            pulling_ = true;
-            device_ = std::thread([this] {
+            *pulling_ = true;
+            device_ = std::thread([source = source_, log = log_.get(), pulling = pulling_] {
                 std::vector<float> block(2 * BLOCK_SIZE);
-                while (pulling_.load()) {
-                    source_.render_block(block.data(), BLOCK_SIZE);
-                    ++log_->device_blocks;
+                while (pulling->load()) {
+                    const bool let_go = log->let_go_closed.load();
+                    source->render_block(block.data(), BLOCK_SIZE);
+                    if (let_go && std::any_of(block.begin(), block.end(), [](float v) { return v != 0.0f; })) {
+                        log->let_go_blocks_silent = false;
+                    }
+                    ++log->device_blocks;
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
             });
         }
     }
     void stop() override {
+        const FakeLog::Call call(*log_);
         log_->record("stop");
         if (log_->on_stop) log_->on_stop();
         log_->hold_if(log_->block_stop);
         if (log_->fail_stop) throw AudioError("fake stop failed");
+        if (let_go()) return;
         end_device();
     }
     void abort() override {
+        const FakeLog::Call call(*log_);
         log_->record("abort");
         log_->hold_if(log_->block_abort);
         if (log_->fail_abort) throw AudioError("fake abort failed");
+        if (let_go()) return;
         end_device();
     }
     void close() override {
+        const FakeLog::Call call(*log_);
         log_->record("close");
         log_->hold_if(log_->block_close);
+        if (let_go()) return;
         end_device();
         if (log_->fail_close) throw AudioError("fake close failed");
     }
-    std::optional<std::string> lost() noexcept override { return log_->lost; }
+    std::optional<std::string> lost() noexcept override {
+        const FakeLog::Call call(*log_);
+        return log_->lost;
+    }
     bool paced() const noexcept override { return log_->paced; }
 
 private:
+    // Hands the device thread over to the log, still asking for blocks.
+    bool let_go() {
+        if (!log_->let_go_on_end) return false;
+        if (device_.joinable()) {
+            log_->let_go_closed = true;
+            log_->let_go_pulling = pulling_;
+            log_->let_go_thread = std::move(device_);
+        }
+        return true;
+    }
     void end_device() {
-        pulling_ = false;
-        if (device_.joinable()) device_.join();
+        if (!device_.joinable()) return;  // none, or let go
+        *pulling_ = false;
+        device_.join();
     }
     std::shared_ptr<FakeLog> log_;
-    BlockSource& source_;
-    std::atomic<bool> pulling_{false};
+    std::shared_ptr<BlockSource> source_;
+    std::shared_ptr<std::atomic<bool>> pulling_ = std::make_shared<std::atomic<bool>>(false);
     std::thread device_;
 };
 
@@ -158,17 +222,19 @@ class FakeOutput final : public AudioOutput {
 public:
     explicit FakeOutput(std::shared_ptr<FakeLog> log) : log_(std::move(log)) {}
     std::vector<OutputDevice> devices() const override {
+        const FakeLog::Call call(*log_);
         if (log_->fail_devices) throw AudioError("fake device query failed");
         if (log_->device_list) return *log_->device_list;
         return {{0, "fake in", 0, false}, {1, "fake out", 2, true}, {2, "fake surround", 8, false}};
     }
-    std::unique_ptr<OutputStream> open(std::optional<int> device, BlockSource& source) override {
+    std::unique_ptr<OutputStream> open(std::optional<int> device, std::shared_ptr<BlockSource> source) override {
+        const FakeLog::Call call(*log_);
         log_->record(device ? "open " + std::to_string(*device) : "open default");
         if (log_->on_open) log_->on_open();
         log_->hold_if(log_->block_open);
         if (log_->fail_open) throw AudioError("fake open failed");
-        log_->source = &source;
-        return std::make_unique<FakeStream>(log_, source);
+        log_->source = source.get();
+        return std::make_unique<FakeStream>(log_, std::move(source));
     }
 
 private:

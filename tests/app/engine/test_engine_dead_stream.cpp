@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ namespace {
 
 using Calls = std::vector<std::string>;
 using std::chrono::milliseconds;
+
+std::size_t thread_count() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
 
 bool silent(const std::vector<float>& block) {
     for (float v : block) {
@@ -57,7 +64,15 @@ TEST(DeadStream, OffADeviceChangeAndTheEnginesEndReturnAtOnceWhateverTheStreamDo
             const auto begin = std::chrono::steady_clock::now();
             switch (action) {
                 case Action::Off: engine->stop(); break;
-                case Action::DeviceChange: engine->set_output_device(1); break;
+                case Action::DeviceChange:
+                    // The new stream cannot open while the old one's call is pending.
+                    try {
+                        engine->set_output_device(1);
+                        ADD_FAILURE() << "the device change worked";
+                    } catch (const AudioError& e) {
+                        EXPECT_STREQ(e.what(), "the audio device did not answer within 500 ms");
+                    }
+                    break;
                 case Action::End: engine.reset(); break;
             }
             const auto took = std::chrono::steady_clock::now() - begin;
@@ -68,31 +83,26 @@ TEST(DeadStream, OffADeviceChangeAndTheEnginesEndReturnAtOnceWhateverTheStreamDo
             std::vector<float> late(2 * BLOCK_SIZE, 1.0f);
             left_behind->render_block(late.data(), BLOCK_SIZE);
             EXPECT_TRUE(silent(late));
-            switch (action) {
-                case Action::Off:
-                    EXPECT_FALSE(engine->running());
-                    EXPECT_FALSE(engine->has_stream());
-                    EXPECT_EQ(engine->streams_closing(), 1);
-                    break;
-                case Action::DeviceChange:
-                    EXPECT_TRUE(engine->running());
-                    EXPECT_TRUE(engine->has_stream());
-                    EXPECT_NE(log->source, left_behind);
-                    // The new stream was started (the old one's helper may
-                    // still be logging its own calls).
-                    EXPECT_EQ(log->count("start"), 2);
-                    break;
-                case Action::End: break;
+            if (engine) {
+                EXPECT_FALSE(engine->running());
+                EXPECT_FALSE(engine->has_stream());
+                EXPECT_EQ(engine->streams_closing(), 1);
+                EXPECT_EQ(log->count("open 1"), 0);
             }
 
-            // Should the server ever answer, the stream is closed after all.
+            // Should the server ever answer, the stream is closed after all,
+            // and the next ON plays.
             log->release();
-            const int alive_after = action == Action::DeviceChange ? 1 : 0;
-            EXPECT_TRUE(FakeLog::eventually([&] { return log->streams_alive == alive_after; }));
+            EXPECT_TRUE(FakeLog::eventually([&] { return log->streams_alive == 0; }));
+            EXPECT_EQ(log->count("close"), 1);
             if (engine) {
                 EXPECT_TRUE(FakeLog::eventually([&] { return engine->streams_closing() == 0; }));
+                log->block_stop = log->block_close = log->block_abort = false;
+                log->fail_stop = false;
+                ASSERT_TRUE(engine->start());
+                EXPECT_TRUE(engine->has_stream());
             }
-            EXPECT_EQ(log->count("close"), 1);
+            EXPECT_EQ(log->calls_at_once.load(), 1);
         }
     }
 }
@@ -234,6 +244,92 @@ TEST(DeadStream, OnAndADeviceChangeGiveUpOnADeviceThatDoesNotAnswer) {
             EXPECT_EQ(e.log->streams_alive, 0);
         }
     }
+}
+
+// One call into the audio layer at a time, however often the user presses:
+// while a call has not returned, ON, a device change and the device list
+// fail at once and start nothing (no call, no thread), and the tick does not
+// ask the stream's state. Once the layer answers, the next ON plays.
+TEST(DeadStream, WhileACallHasNotReturnedEveryRequestFailsAtOnceAndStartsNothing) {
+    enum class First { On, DeviceChange, Off };
+    for (const First first : {First::On, First::DeviceChange, First::Off}) {
+        SCOPED_TRACE(first == First::On ? "ON" : first == First::DeviceChange ? "a device change" : "OFF");
+        EngineDirs dirs;
+        write_tonal(dirs.out("1a.wav"));
+        EngineOptions options = quiet_options();
+        options.stream_open_wait = milliseconds(200);
+        options.stream_wait = milliseconds(100);
+        FakeEngine e(dirs.folders(), options);
+        e.log->device_thread = true;
+        e.log->paced = true;
+        if (first != First::On) {
+            ASSERT_TRUE(e->start());
+            e.log->block_stop = true;
+        }
+        e.log->block_open = true;
+        const HangGuard guard(std::chrono::seconds(20), "a request while a call is pending");
+        switch (first) {
+            case First::On: EXPECT_THROW(e->start(), AudioError); break;
+            case First::DeviceChange: EXPECT_THROW(e->set_output_device(2), AudioError); break;
+            case First::Off: e->stop(); break;
+        }
+        ASSERT_EQ(e->streams_closing(), 1);
+        const std::size_t threads = thread_count();
+        const Calls before = e.log->snapshot();
+        for (int press = 0; press < 10; ++press) {
+            const auto begin = std::chrono::steady_clock::now();
+            try {
+                if (press % 2 == 0) {
+                    e->start();
+                } else {
+                    e->output_devices();
+                }
+                ADD_FAILURE() << "press " << press << " worked";
+            } catch (const AudioError& err) {
+                EXPECT_STREQ(err.what(), EARLIER_REQUEST);
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - begin, milliseconds(100));
+            EXPECT_FALSE(e->running());
+            EXPECT_FALSE(e->check_stream().has_value());
+        }
+        EXPECT_EQ(thread_count(), threads);
+        EXPECT_EQ(e.log->snapshot(), before) << "a refused press reached the layer";
+
+        e.log->block_open = false;
+        e.log->block_stop = false;
+        e.log->release();
+        ASSERT_TRUE(FakeLog::eventually([&] { return e->streams_closing() == 0; }));
+        ASSERT_TRUE(e->start());
+        EXPECT_EQ(e->output_devices().size(), 3u);
+        e->stop();
+        EXPECT_EQ(e.log->streams_alive, 0);
+        EXPECT_EQ(e.log->calls_at_once.load(), 1) << "two calls into the layer at once";
+    }
+}
+
+// A stream let go unclosed (its layer took its server for gone, wrongly)
+// goes on calling after the engine has ended it, and after the engine is
+// gone: everything it reaches stays alive, and it gets silence.
+TEST(DeadStream, AStreamLetGoThatGoesOnCallingGetsSilenceAfterTheEngineHasGone) {
+    EngineDirs dirs;
+    const auto file = write_tonal(dirs.out("1a.wav"));
+    auto log = std::make_shared<FakeLog>();
+    log->device_thread = true;
+    log->let_go_on_end = true;
+    auto engine = std::make_unique<Engine>(dirs.folders(), std::make_unique<FakeOutput>(log), quiet_options());
+    Rng ui(1);
+    engine->create_player(file, ui);
+    engine->set_player_clock_div(0, 16);
+    ASSERT_TRUE(engine->start());
+    ASSERT_TRUE(FakeLog::eventually([&] { return engine->clock_counter() > 0; }));
+    engine->stop();
+    engine.reset();
+    const long before = log->device_blocks.load();
+    EXPECT_TRUE(FakeLog::eventually([&] { return log->device_blocks.load() > before + 20; }))
+        << "the stream let go goes on calling";
+    log->end_let_go();
+    EXPECT_TRUE(log->let_go_closed.load());
+    EXPECT_TRUE(log->let_go_blocks_silent.load());
 }
 
 }  // namespace

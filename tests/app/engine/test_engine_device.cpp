@@ -8,11 +8,15 @@
 #include <portaudio.h>
 #include <signal.h>
 #include <spawn.h>
+#include <jack/jack.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -31,6 +35,7 @@
 
 #include "app/audio_backends.hpp"
 #include "tests/app/engine/engine_fixtures.hpp"
+#include "tests/support/hang_guard.hpp"
 
 namespace fs = std::filesystem;
 
@@ -95,7 +100,7 @@ protected:
         if (old_home_) ::setenv("HOME", old_home_->c_str(), 1);
     }
 
-    fs::path capture() const { return home_ / "capture.raw"; }
+    virtual fs::path capture() const { return home_ / "capture.raw"; }
     Engine& engine() {
         if (!engine_) engine_ = std::make_unique<Engine>(dirs_.folders(), std::move(output_));
         return *engine_;
@@ -171,6 +176,101 @@ TEST_F(RealDevice, ListsDevicesAndRefusesAnIndexThatNamesNone) {
     e.stop();
 }
 
+// Threads and open descriptors of this process.
+std::size_t entries_of(const char* dir) {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++n;
+    return n;
+}
+std::size_t thread_count() { return entries_of("/proc/self/task"); }
+std::size_t descriptor_count() { return entries_of("/proc/self/fd"); }
+
+// ALSA's device writes into a FIFO that nobody reads yet, so opening a stream
+// on it blocks: a device that does not answer, without any server. However
+// often ON is pressed, one call waits on it and every other press fails at
+// once, starting no thread and opening no descriptor; once a reader comes,
+// the late stream is ended and the next ON plays into it.
+class FifoDevice : public RealDevice {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::mkfifo(capture().c_str(), 0600), 0);
+        RealDevice::SetUp();
+    }
+    void TearDown() override {
+        stop_reading();
+        RealDevice::TearDown();
+    }
+    fs::path capture() const override { return home_ / "capture.fifo"; }
+
+    // Reads the FIFO, writer after writer, until stop_reading().
+    void start_reading() {
+        reader_ = std::thread([this] {
+            std::vector<char> buf(1 << 16);
+            while (!stop_.load()) {
+                const int fd = ::open(capture().c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0) return;
+                for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) read_ += n;
+                ::close(fd);
+            }
+        });
+    }
+    void stop_reading() {
+        if (!reader_.joinable()) return;
+        stop_ = true;
+        // A reader waiting for a writer is let through by one that goes at once.
+        if (const int fd = ::open(capture().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+        reader_.join();
+    }
+
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long long> read_{0};
+};
+
+TEST_F(FifoDevice, ADeviceThatNeverOpensTakesOneCallHoweverOftenONIsPressed) {
+    write_tonal(dirs_.out("1a.wav"));
+    Engine& e = engine();
+    const HangGuard guard(std::chrono::seconds(60), "pressing ON on a device that never opens");
+    try {
+        e.start();
+        ADD_FAILURE() << "ON worked on a device that never opens";
+    } catch (const AudioError& err) {
+        EXPECT_STREQ(err.what(), "the audio device did not answer within 1000 ms");
+    }
+    const std::size_t threads = thread_count();
+    const std::size_t descriptors = descriptor_count();
+    for (int press = 0; press < 20; ++press) {
+        const auto begin = std::chrono::steady_clock::now();
+        try {
+            e.start();
+            ADD_FAILURE() << "press " << press << " worked";
+        } catch (const AudioError& err) {
+            EXPECT_STREQ(err.what(), EARLIER_REQUEST);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(300));
+    }
+    EXPECT_THROW(e.output_devices(), AudioError);
+    EXPECT_EQ(thread_count(), threads);
+    EXPECT_EQ(descriptor_count(), descriptors);
+
+    start_reading();
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20); e.streams_closing() != 0;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the late stream never ended";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(e.start());
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         e.clock_counter() < 10 * BLOCK_SIZE;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the stream pulled no blocks";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    e.stop();
+    EXPECT_EQ(e.streams_closing(), 0);
+    EXPECT_GT(read_.load(), 0);
+    EXPECT_FALSE(e.output_devices().empty());
+}
+
 // ---------------------------------------------------------------- error texts
 
 TEST(AudioErrorText, AHostErrorSaysWhatTheHostSaid) {
@@ -236,12 +336,31 @@ int jack_device() {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// The server's ports named after PortAudio's client: two while a stream is
+// open on it, none once every stream is closed. Asked through a client of
+// the test's own, only while the engine calls nothing (libjack takes one
+// thread at a time).
+int portaudio_ports() {
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("tovra-test-ports", JackNoStartServer, &status);
+    if (client == nullptr) return -1;
+    const char** ports = jack_get_ports(client, "^PortAudio:", nullptr, 0);
+    int n = 0;
+    while (ports != nullptr && ports[n] != nullptr) ++n;
+    if (ports != nullptr) jack_free(ports);
+    jack_client_close(client);
+    return n;
+}
+
 // The program's side of a test against a real JACK server, run in a child
 // process of its own: PortAudio and an engine on the server's device. A step
 // that goes wrong ends the child with that step's number as its status.
+// `ask_parent` and `answer` are the pipe ends through which it asks the test
+// to restart the server.
 class JackChild {
 public:
-    JackChild(pid_t server, const EngineDirs& dirs) : server_(server), dirs_(dirs) {
+    JackChild(pid_t server, const EngineDirs& dirs, const EngineOptions& options, int ask_parent, int answer)
+        : server_(server), dirs_(dirs), ask_parent_(ask_parent), answer_(answer) {
         // The server takes a moment to come up; PortAudio lists JACK only once it has.
         std::unique_ptr<PortAudioOutput> output;
         for (const auto until = Clock::now() + std::chrono::seconds(10); device_ < 0;) {
@@ -255,7 +374,7 @@ public:
             }
             device_ = jack_device();
         }
-        engine_ = std::make_unique<Engine>(dirs.folders(), std::move(output));
+        engine_ = std::make_unique<Engine>(dirs.folders(), std::move(output), options);
         engine_->set_output_device(device_);
     }
 
@@ -268,19 +387,34 @@ public:
     Engine& engine() { return *engine_; }
     int device() const { return device_; }
     void signal_server(int sig) { ::kill(server_, sig); }
+    // Has the test end the server with `sig` and start another of its name;
+    // fails the step when it could not.
+    void restart_server(int number, int sig) {
+        const char ask = static_cast<char>(sig);
+        char done = 0;
+        if (::write(ask_parent_, &ask, 1) != 1 || ::read(answer_, &done, 1) != 1 || done != 1) {
+            fail(number, "the server could not be restarted");
+        }
+    }
 
     // A player on the JACK device, until the server has asked for a few blocks.
     void play() {
         Rng ui(1);
         engine_->create_player(dirs_.out("1a.wav"), ui);
         engine_->set_player_clock_div(0, 4);
+        on_and_hear(3);
+    }
+    // ON, which must work, until the server has asked for a few blocks.
+    void on_and_hear(int number) {
         try {
-            if (!engine_->start()) fail(3, "no sound file");
+            if (!engine_->start()) fail(number, "no sound file");
         } catch (const AudioError& e) {
-            fail(3, e.what());
+            fail(number, e.what());
         }
-        for (const auto until = Clock::now() + std::chrono::seconds(10); engine_->clock_counter() < 20 * BLOCK_SIZE;) {
-            if (Clock::now() > until) fail(4, "the server asked for no blocks");
+        const long long from = engine_->clock_counter();
+        for (const auto until = Clock::now() + std::chrono::seconds(10);
+             engine_->clock_counter() < from + 20 * BLOCK_SIZE;) {
+            if (Clock::now() > until) fail(number, "the server asked for no blocks");
             std::this_thread::sleep_for(milliseconds(10));
         }
     }
@@ -292,19 +426,44 @@ public:
         const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - begin);
         if (took > limit) fail(number, "took " + std::to_string(took.count()) + " ms");
     }
-    // ON, which must fail with an AudioError; returns its text.
-    std::string failed_start(int number) {
+    // ON, which must fail within `limit` with an AudioError; returns its text.
+    std::string failed_start(int number, milliseconds limit = milliseconds(3000)) {
         std::string what;
-        within(number, milliseconds(3000), [&] {
+        within(number, limit, [&] {
             try {
                 engine_->start();
-                fail(number, "ON worked without a server");
+                fail(number, "ON worked");
             } catch (const AudioError& e) {
                 what = e.what();
             }
         });
         if (engine_->running() || engine_->has_stream()) fail(number, "running after a failed ON");
         return what;
+    }
+    // A device change while playing, which must fail within `limit` with an
+    // AudioError; returns its text.
+    std::string failed_device_change(int number, milliseconds limit = milliseconds(3000)) {
+        std::string what;
+        within(number, limit, [&] {
+            try {
+                engine_->set_output_device(device_);
+                fail(number, "the device change worked");
+            } catch (const AudioError& e) {
+                what = e.what();
+            }
+        });
+        if (engine_->running() || engine_->has_stream()) fail(number, "running after a failed device change");
+        return what;
+    }
+    void expect(int number, const std::string& got, const std::string& want) {
+        if (got != want) fail(number, "\"" + got + "\", not \"" + want + "\"");
+    }
+    // Waits until no call into the audio layer is left pending.
+    void settle(int number) {
+        for (const auto until = Clock::now() + std::chrono::seconds(10); engine_->streams_closing() != 0;) {
+            if (Clock::now() > until) fail(number, "a call into the audio layer never returned");
+            std::this_thread::sleep_for(milliseconds(10));
+        }
     }
     // The engine's end, then the process's, as the launcher ends.
     [[noreturn]] void end(int number) {
@@ -315,6 +474,8 @@ public:
 private:
     pid_t server_;
     const EngineDirs& dirs_;
+    int ask_parent_;
+    int answer_;
     int device_ = -1;
     std::unique_ptr<Engine> engine_;
 };
@@ -322,12 +483,15 @@ private:
 // Starts a JACK server with its dummy driver (no sound card needed), runs
 // `child` against it in a process of its own, and checks that the process
 // ended by itself with status 0. Skips where no server can start.
-void with_a_jack_server(const std::function<void(JackChild&)>& child);
+void with_a_jack_server(const std::function<void(JackChild&)>& child, const EngineOptions& options = {});
 
 #define SKIP_WITHOUT_JACKD()                                                                            \
     do {                                                                                                \
         if (find_jackd().empty()) GTEST_SKIP() << "jackd is not installed (scripts/deps installs it)"; \
     } while (0)
+
+constexpr const char* EARLIER = "the audio device has not answered an earlier request";
+constexpr const char* NOT_ANSWERING = "open: the JACK audio server does not answer";
 
 TEST(LostServer, AJackServerKilledWhilePlayingIsToldAndTheProcessStillEndsWell) {
     SKIP_WITHOUT_JACKD();
@@ -343,27 +507,63 @@ TEST(LostServer, AJackServerKilledWhilePlayingIsToldAndTheProcessStillEndsWell) 
         if (!lost->starts_with("audio stream lost: ")) JackChild::fail(5, *lost);
         if (c.engine().running() || c.engine().has_stream()) JackChild::fail(6, "still running after the loss");
         // ON again fails with the server gone; OFF and the end still return at once.
-        c.failed_start(7);
+        c.expect(7, c.failed_start(7), NOT_ANSWERING);
         c.within(8, milliseconds(1500), [&] { c.engine().stop(); });
         c.end(9);
     });
 }
 
 // The server dies while the engine is off: ON says that the server does not
-// answer, with PortAudio's own words, and the end does not trip over
-// PortAudio's shutdown.
+// answer, and the end does not trip over PortAudio's shutdown.
 TEST(LostServer, ONAfterTheServerDiedWhileIdleSaysSo) {
     SKIP_WITHOUT_JACKD();
     with_a_jack_server([](JackChild& c) {
         c.signal_server(SIGKILL);
         std::this_thread::sleep_for(milliseconds(300));
-        const std::string what = c.failed_start(5);
-        if (!what.starts_with("open: the JACK audio server does not answer (") || !what.ends_with(")")) {
-            JackChild::fail(6, what);
-        }
-        c.end(7);
+        c.expect(5, c.failed_start(5), NOT_ANSWERING);
+        c.end(6);
     });
 }
+
+// Once PortAudio's client has heard of the server's death, OFF, a device
+// change and the end let the stream go at once: nothing is left waiting on
+// the dead server (stopping through PortAudio would wait ten minutes), and
+// the next ON says what happened. The stream wait is long, so that a stream
+// that was not let go shows as a slow step.
+class DeathHeard : public ::testing::TestWithParam<int> {};
+
+TEST_P(DeathHeard, OffADeviceChangeAndTheEndLetTheStreamGoAtOnce) {
+    SKIP_WITHOUT_JACKD();
+    enum class Action { Off, DeviceChange, End };
+    const Action action = static_cast<Action>(GetParam());
+    EngineOptions options;
+    options.stream_wait = milliseconds(3000);
+    with_a_jack_server(
+        [&](JackChild& c) {
+            c.play();
+            c.signal_server(SIGKILL);
+            for (const auto until = Clock::now() + std::chrono::seconds(10); !portaudio_jack_client_lost();) {
+                if (Clock::now() > until) JackChild::fail(5, "PortAudio never heard of the death");
+                std::this_thread::sleep_for(milliseconds(5));
+            }
+            switch (action) {
+                case Action::Off: c.within(6, milliseconds(1000), [&] { c.engine().stop(); }); break;
+                case Action::DeviceChange: c.expect(6, c.failed_device_change(6, milliseconds(1000)), NOT_ANSWERING); break;
+                case Action::End:
+                    c.within(6, milliseconds(1000), [&] { c.engine().~Engine(); });
+                    std::exit(0);
+            }
+            if (c.engine().streams_closing() != 0) JackChild::fail(7, "the stream was left waiting");
+            c.expect(8, c.failed_start(8, milliseconds(1000)), NOT_ANSWERING);
+            c.end(9);
+        },
+        options);
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, DeathHeard, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::string(param.param == 0 ? "Off" : param.param == 1 ? "DeviceChange" : "End");
+                         });
 
 // PortAudio's JACK back-end asserts that letting go of a port or its client
 // succeeds, which fails once the server has died. Closing a stream that never
@@ -424,8 +624,9 @@ TEST_P(KilledAtAMoment, NoActionEndsTheProcess) {
                 case Action::End: c.end(5);
             }
             if (c.engine().running()) c.engine().stop();
-            c.failed_start(6);
-            c.end(7);
+            c.settle(6);
+            c.failed_start(7);
+            c.end(8);
         });
     }
 }
@@ -435,35 +636,108 @@ INSTANTIATE_TEST_SUITE_P(Actions, KilledAtAMoment, ::testing::Values(0, 1, 2),
                              return std::string(param.param == 0 ? "Off" : param.param == 1 ? "DeviceChange" : "End");
                          });
 
-// A frozen server (SIGSTOP) answers nothing: a device change and ON give up
-// after about a second with an error, and the end still comes at once,
-// whether the server stays frozen or is killed meanwhile.
-TEST(FrozenServer, ADeviceChangeONAndTheEndReturnAndTheProcessEndsWell) {
+// A frozen server (SIGSTOP) answers nothing. One call waits on it; every
+// other press says so at once and starts nothing, however often the user
+// presses. When the server comes back, what was left ends silently, no port
+// stays behind and the next ON plays; when it is killed instead, ON says it
+// does not answer. Either way the process ends with 0.
+TEST(FrozenServer, EveryPressWhileFrozenEndsWellWhenTheServerComesBackOrDies) {
     SKIP_WITHOUT_JACKD();
-    for (const bool killed : {false, true}) {
-        SCOPED_TRACE(killed ? "killed while frozen" : "still frozen at the end");
+    enum class Press { DeviceChangeWhilePlaying, OnTenTimes, OffThenOn };
+    const struct {
+        Press press;
+        bool killed;
+        const char* name;
+    } rows[] = {
+        {Press::DeviceChangeWhilePlaying, false, "a device change while playing, then resumed"},
+        {Press::OnTenTimes, false, "ON ten times while stopped, then resumed"},
+        {Press::OffThenOn, false, "OFF then ON while playing, then resumed"},
+        {Press::DeviceChangeWhilePlaying, true, "a device change while playing, then killed"},
+        {Press::OnTenTimes, true, "ON ten times while stopped, then killed"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         with_a_jack_server([&](JackChild& c) {
-            c.play();
+            if (row.press != Press::OnTenTimes) c.play();
             c.signal_server(SIGSTOP);
-            std::string what;
-            c.within(5, milliseconds(3000), [&] {
-                try {
-                    c.engine().set_output_device(c.device());
-                    JackChild::fail(5, "the device change worked on a frozen server");
-                } catch (const AudioError& e) {
-                    what = e.what();
+            switch (row.press) {
+                case Press::DeviceChangeWhilePlaying:
+                    // The old stream's stop waits on the server: the new one cannot open.
+                    c.expect(5, c.failed_device_change(5), "the audio device did not answer within 500 ms");
+                    c.expect(6, c.failed_start(6, milliseconds(300)), EARLIER);
+                    break;
+                case Press::OnTenTimes: {
+                    c.expect(5, c.failed_start(5), "the audio device did not answer within 1000 ms");
+                    const std::size_t threads = thread_count();
+                    const std::size_t descriptors = descriptor_count();
+                    for (int press = 0; press < 9; ++press) c.expect(6, c.failed_start(6, milliseconds(300)), EARLIER);
+                    if (thread_count() != threads) JackChild::fail(7, "presses started threads");
+                    if (descriptor_count() != descriptors) JackChild::fail(7, "presses opened descriptors");
+                    break;
                 }
-            });
-            if (what != "the audio device did not answer within 1000 ms") JackChild::fail(5, what);
-            if (c.engine().running()) JackChild::fail(5, "running after the failed change");
-            if (const std::string on = c.failed_start(6); on != what) JackChild::fail(6, on);
-            if (killed) {
-                // What was left waiting on the server now fails inside
-                // PortAudio; none of it may end the process.
-                c.signal_server(SIGKILL);
-                std::this_thread::sleep_for(milliseconds(300));
+                case Press::OffThenOn:
+                    c.within(5, milliseconds(1500), [&] { c.engine().stop(); });
+                    c.expect(6, c.failed_start(6, milliseconds(300)), EARLIER);
+                    break;
             }
-            c.end(7);
+            c.signal_server(row.killed ? SIGKILL : SIGCONT);
+            c.settle(8);
+            if (row.killed) {
+                c.expect(9, c.failed_start(9), NOT_ANSWERING);
+            } else {
+                if (const int left = portaudio_ports(); left != 0) {
+                    JackChild::fail(9, std::to_string(left) + " ports left on the server");
+                }
+                c.on_and_hear(10);
+                c.within(11, milliseconds(1500), [&] { c.engine().stop(); });
+                if (c.engine().streams_closing() != 0 || portaudio_ports() != 0) JackChild::fail(11, "OFF left a port");
+            }
+            c.end(12);
+        });
+    }
+}
+
+// No descriptor left to make a client of: OFF still stops and closes the
+// stream through PortAudio (the server has not gone), nothing is let go
+// unclosed, and the next ON plays.
+TEST(LostServer, OffWithNoDescriptorLeftStopsAndClosesTheStream) {
+    SKIP_WITHOUT_JACKD();
+    with_a_jack_server([](JackChild& c) {
+        c.play();
+        rlimit saved{};
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        while (::fcntl(static_cast<int>(none.rlim_cur), F_GETFD) != -1) ++none.rlim_cur;  // the lowest free number
+        if (::setrlimit(RLIMIT_NOFILE, &none) != 0) JackChild::fail(5, "setrlimit");
+        c.within(6, milliseconds(1500), [&] { c.engine().stop(); });
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        if (c.engine().streams_closing() != 0) JackChild::fail(7, "the stream was left behind");
+        if (const int left = portaudio_ports(); left != 0) {
+            JackChild::fail(8, std::to_string(left) + " ports left: the stream was let go unclosed");
+        }
+        c.on_and_hear(9);
+        c.end(10);
+    });
+}
+
+// The server is stopped and another of its name started under a program that
+// never played: PortAudio's client belongs to the dead one. ON says so in
+// plain words, and the end ends the process with 0.
+TEST(RestartedServer, ONSaysSoAndTheEndEndsWell) {
+    SKIP_WITHOUT_JACKD();
+    for (const int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sig == SIGTERM ? "stopped" : "killed");
+        with_a_jack_server([&](JackChild& c) {
+            c.restart_server(5, sig);
+            for (const auto until = Clock::now() + std::chrono::seconds(10); !portaudio_jack_client_lost();) {
+                if (Clock::now() > until) JackChild::fail(6, "PortAudio never heard of the restart");
+                std::this_thread::sleep_for(milliseconds(5));
+            }
+            c.expect(7, c.failed_start(7),
+                     "open: the JACK audio server has restarted since Tovra started; start Tovra again to play "
+                     "through it");
+            c.end(8);
         });
     }
 }
@@ -536,7 +810,7 @@ private:
     int fd_ = -1;
 };
 
-void with_a_jack_server(const std::function<void(JackChild&)>& child) {
+void with_a_jack_server(const std::function<void(JackChild&)>& child, const EngineOptions& options) {
     const std::string jackd = find_jackd();
     EngineDirs dirs;
     write_tonal(dirs.out("1a.wav"));
@@ -569,21 +843,48 @@ void with_a_jack_server(const std::function<void(JackChild&)>& child) {
     // cannot show this; everywhere scripts/deps has installed jackd it starts.
     if (server < 0) GTEST_SKIP() << "no JACK server would start here";
 
+    // The child asks for a restart with the signal to end the server with,
+    // one byte; the answer is 1 once another server of the name runs.
+    int asks[2] = {-1, -1};
+    int answers[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(asks, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(answers, O_CLOEXEC), 0);
     ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        JackChild c(server, dirs);
+        ::close(asks[0]);
+        ::close(answers[1]);
+        JackChild c(server, dirs, options, asks[1], answers[0]);
         child(c);
         std::exit(0);
     }
     ::unsetenv("JACK_DEFAULT_SERVER");
+    ::close(asks[1]);
+    ::close(answers[0]);
+    ::fcntl(asks[0], F_SETFL, O_NONBLOCK);
 
     int status = 0;
-    const bool ended = reaped(pid, status, std::chrono::seconds(60));
+    bool ended = false;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !ended && std::chrono::steady_clock::now() < until;) {
+        if (char sig = 0; ::read(asks[0], &sig, 1) == 1) {
+            end_server(server, sig);
+            server = -1;
+            for (const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                 server < 0 && std::chrono::steady_clock::now() < again;) {
+                server = spawn_jackd(jackd, name);  // the old one's name may take a moment to free
+            }
+            const char done = server > 0 ? 1 : 0;
+            if (::write(answers[1], &done, 1) != 1) break;
+        }
+        ended = reaped(pid, status, std::chrono::milliseconds(20));
+    }
+    ::close(asks[0]);
+    ::close(answers[1]);
     if (!ended) end_server(pid, SIGKILL);
-    end_server(server, SIGKILL);  // the child has killed it already, unless it failed before
+    if (server > 0) end_server(server, SIGKILL);  // the child has killed it already, unless it failed before
     // What the killed server left in shared memory goes with a server of the
     // same name that starts and stops cleanly.
     if (const pid_t tidy = spawn_jackd(jackd, name); tidy > 0) end_server(tidy, SIGTERM);

@@ -91,8 +91,9 @@ TEST_F(TopBar, DeviceChoiceRestartsARunningEngineOnThatDevice) {
 }
 
 // A device that does not answer at all (a frozen audio server): ON and a
-// device change give up after the open wait and say so; the window answers
-// again and the button reads OFF.
+// device change give up after the open wait and say so; while that call has
+// not returned, every press says so at once; the window answers again and
+// the button reads OFF. Once the device answers, ON plays.
 TEST_F(TopBar, ADeviceThatDoesNotAnswerIsShownAsAnError) {
     add_tonal_file();
     log->block_open = true;
@@ -100,15 +101,32 @@ TEST_F(TopBar, ADeviceThatDoesNotAnswerIsShownAsAnError) {
     EXPECT_FALSE(eng->running());
     EXPECT_EQ(shell.status(), "err: the audio device did not answer within 1000 ms");
     EXPECT_EQ(shell.power.back(), false);
+    for (int press = 0; press < 3; ++press) {
+        gui.toggle_onoff();
+        EXPECT_EQ(shell.status(), "err: the audio device has not answered an earlier request");
+        EXPECT_EQ(shell.power.back(), false);
+    }
+    EXPECT_EQ(log->count("open default"), 1) << "the refused presses opened nothing";
+    gui.on_device_change("2: fake surround");  // stopped: only stored
+    EXPECT_EQ(shell.status(), "dev: 2: fake surround");
 
     log->block_open = false;
+    log->release();
+    ASSERT_TRUE(testing::FakeLog::eventually([&] { return eng->streams_closing() == 0; }));
     gui.toggle_onoff();
     ASSERT_TRUE(eng->running());
+    EXPECT_EQ(log->snapshot().back(), "start");
+    EXPECT_EQ(log->count("open 2"), 1);
+    log->freeze();
     log->block_open = true;
     gui.on_device_change("1: fake out");
     EXPECT_FALSE(eng->running());
     EXPECT_EQ(shell.status(), "dev err: the audio device did not answer within 1000 ms");
     EXPECT_EQ(shell.power.back(), false);
+    gui.on_device_change("default");
+    EXPECT_EQ(shell.status(), "dev: default");
+    gui.toggle_onoff();
+    EXPECT_EQ(shell.status(), "err: the audio device has not answered an earlier request");
     log->release();
 }
 
