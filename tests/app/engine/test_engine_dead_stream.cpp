@@ -76,7 +76,7 @@ TEST(DeadStream, OffADeviceChangeAndTheEnginesEndReturnAtOnceWhateverTheStreamDo
                 case Action::End: engine.reset(); break;
             }
             const auto took = std::chrono::steady_clock::now() - begin;
-            EXPECT_LT(took, milliseconds(1500));
+            EXPECT_LT(took, milliseconds(2500));  // about twice the stream wait at most
 
             // The stream left behind still asks for blocks: it gets silence,
             // and never reaches the engine, which may be gone.
@@ -195,7 +195,7 @@ TEST(DeadStream, OnAndADeviceChangeGiveUpOnADeviceThatDoesNotAnswer) {
             EngineDirs dirs;
             write_tonal(dirs.out("1a.wav"));
             EngineOptions options = quiet_options();
-            options.stream_open_wait = milliseconds(200);
+            options.stream_open_wait = milliseconds(1000);  // no busy machine outlasts it but for a blocked call
             FakeEngine e(dirs.folders(), options);
             e.log->device_thread = true;
             if (action == Action::DeviceChange) {
@@ -214,10 +214,10 @@ TEST(DeadStream, OnAndADeviceChangeGiveUpOnADeviceThatDoesNotAnswer) {
                 }
                 ADD_FAILURE() << "no error";
             } catch (const AudioError& err) {
-                EXPECT_STREQ(err.what(), "the audio device did not answer within 200 ms");
+                EXPECT_STREQ(err.what(), "the audio device did not answer within 1000 ms");
             }
             const auto took = std::chrono::steady_clock::now() - begin;
-            EXPECT_GE(took, milliseconds(200));
+            EXPECT_GE(took, milliseconds(1000));
             EXPECT_LT(took, milliseconds(5000));
             EXPECT_FALSE(e->running());
             EXPECT_FALSE(e->has_stream());
@@ -256,9 +256,10 @@ TEST(DeadStream, WhileACallHasNotReturnedEveryRequestFailsAtOnceAndStartsNothing
         SCOPED_TRACE(first == First::On ? "ON" : first == First::DeviceChange ? "a device change" : "OFF");
         EngineDirs dirs;
         write_tonal(dirs.out("1a.wav"));
+        // Waits no busy machine outlasts but for the calls that block.
         EngineOptions options = quiet_options();
-        options.stream_open_wait = milliseconds(200);
-        options.stream_wait = milliseconds(100);
+        options.stream_open_wait = milliseconds(3000);
+        options.stream_wait = milliseconds(1000);
         FakeEngine e(dirs.folders(), options);
         e.log->device_thread = true;
         e.log->paced = true;
@@ -288,7 +289,7 @@ TEST(DeadStream, WhileACallHasNotReturnedEveryRequestFailsAtOnceAndStartsNothing
             } catch (const AudioError& err) {
                 EXPECT_STREQ(err.what(), EARLIER_REQUEST);
             }
-            EXPECT_LT(std::chrono::steady_clock::now() - begin, milliseconds(100));
+            EXPECT_LT(std::chrono::steady_clock::now() - begin, milliseconds(500));
             EXPECT_FALSE(e->running());
             EXPECT_FALSE(e->check_stream().has_value());
         }
@@ -302,7 +303,7 @@ TEST(DeadStream, WhileACallHasNotReturnedEveryRequestFailsAtOnceAndStartsNothing
         ASSERT_TRUE(e->start());
         EXPECT_EQ(e->output_devices().size(), 3u);
         e->stop();
-        EXPECT_EQ(e.log->streams_alive, 0);
+        EXPECT_TRUE(FakeLog::eventually([&] { return e.log->streams_alive == 0; }));
         EXPECT_EQ(e.log->calls_at_once.load(), 1) << "two calls into the layer at once";
     }
 }

@@ -43,8 +43,14 @@ namespace fs = std::filesystem;
 // devices, keep a few static allocations for the life of the process. They
 // are unloaded before the leak check, so only a full unwind at allocation
 // time shows that they come from there.
+// libjack leaks too: opening the first client of a process makes the
+// metadata database's environment (db_env_create), and when that database
+// cannot be opened (JACK's folder in /dev/shm, shared by every server of the
+// user, removed by another user's server at that moment) it drops the
+// environment without closing it. libjack is the only caller of
+// db_env_create in these programs.
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-extern "C" const char* __lsan_default_suppressions() { return "leak:snd_dlopen\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:snd_dlopen\nleak:db_env_create\n"; }
 
 namespace tovra::testing {
 namespace {
@@ -209,22 +215,28 @@ protected:
             std::vector<char> buf(1 << 16);
             while (!stop_.load()) {
                 const int fd = ::open(capture().c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0) return;
+                if (fd < 0) break;
                 for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) read_ += n;
                 ::close(fd);
             }
+            reader_done_ = true;
         });
     }
     void stop_reading() {
         if (!reader_.joinable()) return;
         stop_ = true;
-        // A reader waiting for a writer is let through by one that goes at once.
-        if (const int fd = ::open(capture().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+        // A reader waiting for a writer is let through by one that goes at
+        // once; one that has not begun to wait yet is let through next time.
+        while (!reader_done_.load()) {
+            if (const int fd = ::open(capture().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         reader_.join();
     }
 
     std::thread reader_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> reader_done_{false};
     std::atomic<long long> read_{0};
 };
 
@@ -709,6 +721,12 @@ TEST(LostServer, OffWithNoDescriptorLeftStopsAndClosesTheStream) {
         rlimit none = saved;
         none.rlim_cur = 0;
         while (::fcntl(static_cast<int>(none.rlim_cur), F_GETFD) != -1) ++none.rlim_cur;  // the lowest free number
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers' runtime checks that memory is readable through a
+        // pipe of its own: a pair of descriptors is left to it (a client of
+        // JACK needs more than that).
+        none.rlim_cur += 2;
+#endif
         if (::setrlimit(RLIMIT_NOFILE, &none) != 0) JackChild::fail(5, "setrlimit");
         c.within(6, milliseconds(1500), [&] { c.engine().stop(); });
         ::setrlimit(RLIMIT_NOFILE, &saved);
