@@ -8,9 +8,9 @@
 // The report, one fact a line, written under another name and renamed once
 // complete: "id frame <window>" and "id bar <window>" (the main window's
 // frame, to close it, and the top bar's X window, to read its pixels; both
-// differ from start to start), "built 1" once the canvas was built when the
-// window was first mapped (0 if not), "wm <what> <value>" for the main window's
-// geometry and size limits, and for every widget "<path> class <class>",
+// differ from start to start), "built 1" when the window's first mapping
+// built the canvas ("built 0" if not), "wm <what> <value>" for the main
+// window's geometry and size limits, and for every widget "<path> class <class>",
 // "<path> geometry <WxH+X+Y>" and "<path> <option> <value>" for each option
 // its `configure` lists.
 //
@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
