@@ -10,6 +10,7 @@
 
 #include "common/console_text.hpp"
 #include "ui/tk/refused_images.hpp"
+#include "ui/tk/resource_database.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Tk's fonts keep a small, constant amount of fontconfig memory until exit.
@@ -36,58 +37,6 @@ int command_trampoline(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* c
 void delete_callback(ClientData data) { delete static_cast<Callback*>(data); }
 
 TkError error_of(Tcl_Interp* interp) { return TkError(Tcl_GetStringResult(interp)); }
-
-// Any client of the display can set the root window's RESOURCE_MANAGER (what
-// xrdb does; without it Tk reads ~/.Xdefaults), and Tk gives what it finds
-// there to every widget it makes, script-valued options included: a scroll
-// command, a menu's post command, the -takefocus that Tab traversal runs or
-// a variable name would then come from outside. Tk loads those resources at
-// user-default priority and takes the highest-priority match, whatever its
-// form; these entries, at interactive priority, give every script- or
-// variable-valued option of Tk's widgets (classic and themed) Tk's own
-// default instead, for the widgets of Tk's library as well as the window's.
-// Among entries of one priority the latest wins: the general ones come first,
-// then the classes whose default differs. Colours, fonts and the other
-// options still come from the resources wherever the window sets none.
-//
-// After "option clear" Tk would read the resources again without these
-// entries: nothing clears the option database.
-struct ResourceOverride {
-    const char* pattern;
-    const char* value;
-};
-constexpr ResourceOverride kScriptOptionDefaults[] = {
-    {"*command", ""},
-    {"*postCommand", ""},
-    {"*tearOffCommand", ""},
-    {"*xScrollCommand", ""},
-    {"*yScrollCommand", ""},
-    {"*validateCommand", ""},
-    {"*invalidCommand", ""},
-    {"*textVariable", ""},
-    {"*listVariable", ""},
-    {"*variable", ""},
-    {"*Radiobutton.variable", "selectedButton"},
-    {"*TRadiobutton.variable", "::selectedButton"},
-    {"*takeFocus", ""},
-    {"*Toplevel.takeFocus", "0"},
-    {"*Frame.takeFocus", "0"},
-    {"*Labelframe.takeFocus", "0"},
-    {"*Label.takeFocus", "0"},
-    {"*Message.takeFocus", "0"},
-    {"*Menubutton.takeFocus", "0"},
-    {"*Menu.takeFocus", "0"},
-    {"*TButton.takeFocus", "ttk::takefocus"},
-    {"*TCheckbutton.takeFocus", "ttk::takefocus"},
-    {"*TRadiobutton.takeFocus", "ttk::takefocus"},
-    {"*TMenubutton.takeFocus", "ttk::takefocus"},
-    {"*TEntry.takeFocus", "ttk::takefocus"},
-    {"*TCombobox.takeFocus", "ttk::takefocus"},
-    {"*TSpinbox.takeFocus", "ttk::takefocus"},
-    {"*TScale.takeFocus", "ttk::takefocus"},
-    {"*TNotebook.takeFocus", "ttk::takefocus"},
-    {"*Treeview.takeFocus", "ttk::takefocus"},
-};
 
 // A window too large to draw: the display refuses a canvas redisplay its
 // off-screen image (see refused_images.hpp), and Xlib's default handler would
@@ -154,14 +103,12 @@ Interp::Interp(std::string_view app_name) {
         if (!Tcl_SetVar2Ex(interp_, "argv0", nullptr, Obj(app_name).get(), TCL_GLOBAL_ONLY))
             throw error_of(interp_);
         if (Tcl_Init(interp_) != TCL_OK) throw error_of(interp_);
+        // Tk opens the display and makes the main window here, with an
+        // option database that the shut-out keeps empty of the display's
+        // resources. Xlib's own defaults for the display are emptied before
+        // anything asks them (the first font or cursor comes later).
         if (Tk_Init(interp_) != TCL_OK) throw error_of(interp_);
-        for (const ResourceOverride& o : kScriptOptionDefaults)
-            eval({"option", "add", o.pattern, o.value, "interactive"});
-        // The main window was made inside Tk_Init, before those entries: its
-        // one script-valued option goes back to Tk's default (the fourth
-        // word of its description).
-        const Obj take_focus = eval({".", "configure", "-takefocus"});
-        eval({".", "configure", "-takefocus", eval({"lindex", take_focus, 3})});
+        ResourceDatabaseShutOut::empty_defaults(Tk_Display(Tk_MainWindow(interp_)));
         // Tk_Init registered the interpreter's name on the display for `send`,
         // through which any other client could run commands here. Deleting the
         // command withdraws the name as well.

@@ -15,6 +15,7 @@
 
 #include "ui/canvas.hpp"
 #include "ui/tk/obj.hpp"
+#include "ui/tk/resource_database.hpp"
 
 struct Tcl_Interp;
 struct Tk_ErrorHandler_;
@@ -53,13 +54,13 @@ public:
     // Other clients on the display get no way in: Tk's `send` is removed, so
     // the interpreter is registered under no name and no other program can
     // run commands in it. Nothing may name it again ("tk appname <name>"
-    // would register it and bring `send` back). No value from the display's
-    // resource database (or ~/.Xdefaults) becomes a script, a command or a
-    // variable name: every such option of every widget keeps Tk's default
-    // unless the code gives one; nothing may clear the option database
-    // ("option clear" would read the resources again). A window made too
-    // large to draw does not end the process: the display's refusal of the
-    // canvas's off-screen image is skipped (see refused_images()).
+    // would register it and bring `send` back). Nothing from the display's
+    // resource database (or ~/.Xdefaults) reaches the window: Tk's option
+    // database and Xlib's defaults for the display start empty (see
+    // resource_database.hpp), so every widget option the code does not set
+    // keeps Tk's own default. A window made too large to draw does not end
+    // the process: the display's refusal of the canvas's off-screen image is
+    // skipped (see refused_images()).
     explicit Interp(std::string_view app_name = "tovra");
     // Deletes the interpreter; destroys the main window first if it still
     // exists (whose <Destroy> bindings then run).
@@ -98,6 +99,7 @@ public:
     static unsigned long refused_images() noexcept;
 
 private:
+    ResourceDatabaseShutOut resources_shut_out_;  // first in, last out: it covers Tk's whole life
     Tcl_Interp* interp_ = nullptr;
     Tk_ErrorHandler_* refused_image_filter_ = nullptr;
     unsigned long next_command_ = 0;

@@ -1,14 +1,21 @@
 // What another client on the same display can do to the real window: it can
 // reach no interpreter to run commands in, what it puts in the display's
-// resource database runs nothing and names no variable, and a huge size
-// forced on the window neither ends the program nor stops it drawing once
-// smaller again.
+// resource database (or a user's ~/.Xdefaults) changes nothing in the window,
+// and a huge size forced on the window neither ends the program nor stops it
+// drawing once smaller again. The window's size on a screen smaller than its
+// smallest size is here too.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,8 +23,10 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/app/engine/engine_fixtures.hpp"
@@ -246,8 +255,85 @@ std::vector<Hostile> hostile_table(const fs::path& dir) {
 // (what xrdb sets), or ~/.Xdefaults when the display has none.
 enum class ResourceSource { RootWindow, HomeFile };
 
-class FromResources : public OutsideClient, public ::testing::WithParamInterface<ResourceSource> {
+std::string name_of(ResourceSource source) { return source == ResourceSource::RootWindow ? "RootWindow" : "HomeFile"; }
+void PrintTo(ResourceSource source, std::ostream* os) { *os << name_of(source); }
+
+// A program started by a test, on the test's display and with its
+// environment, its output and errors in `log`; killed with the test if it is
+// still running then.
+class Child {
+public:
+    Child(std::vector<std::string> args, const fs::path& log) {
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const int rc = ::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            pid_ = -1;
+            throw std::runtime_error("cannot start " + args[0]);
+        }
+    }
+    ~Child() {
+        if (running() && pid_ > 1) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // Whether it has not ended yet; once it has, status() is its wait status.
+    bool running() {
+        if (!status_ && pid_ > 1) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+        }
+        return pid_ > 1 && !status_;
+    }
+    // Waits up to `limit` for it to end; false if it is still running.
+    bool wait(std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (running()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    int status() const { return status_.value_or(-1); }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+std::string describe_status(int status) {
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "wait status " + std::to_string(status);
+}
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Offers resources where Tk and Xlib look for them. HOME points at a home of
+// the test's own throughout, so a start without resources reads no file of
+// the machine's user either.
+class WithResources : public OutsideClient {
 protected:
+    void SetUp() override {
+        OutsideClient::SetUp();
+        if (const char* h = std::getenv("HOME")) old_home = h;
+        use_home(scratch / "plain-home");
+    }
     void TearDown() override {
         app.reset();
         if (Display* d = XOpenDisplay(nullptr)) {
@@ -259,26 +345,45 @@ protected:
         else
             ::unsetenv("HOME");
     }
-    void offer(const std::string& text) {
-        if (GetParam() == ResourceSource::RootWindow) {
+    void use_home(const fs::path& home) {
+        fs::create_directories(home);
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    void offer(ResourceSource source, const std::string& text) {
+        if (source == ResourceSource::RootWindow) {
             Display* d = XOpenDisplay(nullptr);
             ASSERT_NE(d, nullptr);
             XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
             XCloseDisplay(d);
         } else {
-            const fs::path home = scratch / "home";
-            fs::create_directories(home);
-            std::ofstream(home / ".Xdefaults") << text;
-            if (const char* h = std::getenv("HOME")) old_home = h;
-            ::setenv("HOME", home.c_str(), 1);
+            use_home(scratch / "home");
+            std::ofstream(scratch / "home" / ".Xdefaults") << text;
         }
+    }
+    // What a plain Tk program on this display finds in its option database
+    // for `name` (of class `option_class`).
+    std::string plain_tk_program_reads(const std::string& name, const std::string& option_class) {
+        const fs::path script = scratch / "read-option.tcl";
+        std::ofstream(script) << "wm withdraw .\nputs [option get . [lindex $argv 0] [lindex $argv 1]]\nexit 0\n";
+        const fs::path out = scratch / "read-option.out";
+        Child wish({"wish8.6", script.string(), name, option_class}, out);
+        if (!wish.wait(std::chrono::seconds(60))) return "(no answer)";
+        std::string text = read_all(out);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
     }
     std::optional<std::string> old_home;
 };
 
+class FromResources : public WithResources, public ::testing::WithParamInterface<ResourceSource> {
+protected:
+    void offer(const std::string& text) { WithResources::offer(GetParam(), text); }
+};
+
 // A table over every script- and variable-valued option of every widget
-// class is on the display when the window opens. Opening the device menu,
+// class is on the display when the window opens (a plain Tk program reads
+// it; the window's option database holds none of it). Opening the device menu,
 // Tab traversal both ways (which asks each widget's -takefocus), a resize
 // (which updates the canvas's scroll commands) and closing run none of it and
 // name none of its variables; every such option, of the window's widgets and
@@ -288,8 +393,9 @@ TEST_P(FromResources, NothingFromTheResourceDatabaseRunsOrNamesAVariable) {
     std::string text = "*tovraProbe:\tread\n";
     for (const Hostile& h : table) text += h.pattern + ":\t" + h.value + "\n";
     offer(text);
+    ASSERT_EQ(plain_tk_program_reads("tovraProbe", "TovraProbe"), "read") << "the resources are not on the display";
     start();
-    ASSERT_EQ(in().eval({"option", "get", ".", "tovraProbe", "TovraProbe"}).str(), "read") << "Tk saw no resources";
+    EXPECT_EQ(in().eval({"option", "get", ".", "tovraProbe", "TovraProbe"}).str(), "");
 
     const std::string menu = std::string(DEVICE_MENU) + ".m";
     in().eval({"event", "generate", DEVICE_MENU, "<Enter>"});
@@ -309,6 +415,10 @@ TEST_P(FromResources, NothingFromTheResourceDatabaseRunsOrNamesAVariable) {
     in().eval({"wm", "geometry", ".", "1000x700"});
     ASSERT_TRUE(pump_until([&] { return app->gui().context().cw == 1000; }, std::chrono::seconds(5)));
     in().update();
+
+    // An emptied option database is filled again from the display's
+    // resources when next asked: the widgets made below ask it.
+    in().eval({"option", "clear"});
 
     // No widget holds a value of the table, and every script- or
     // variable-valued option keeps Tk's own default unless the window gives
@@ -348,6 +458,7 @@ TEST_P(FromResources, NothingFromTheResourceDatabaseRunsOrNamesAVariable) {
         if (!h.variable) continue;
         EXPECT_EQ(number({"info", "exists", "::" + h.value}), 0) << h.pattern;
     }
+    EXPECT_EQ(in().eval({"option", "get", ".", "tovraProbe", "TovraProbe"}).str(), "");
 
     app.reset();  // closes the window
     std::vector<std::string> ran;
@@ -357,8 +468,205 @@ TEST_P(FromResources, NothingFromTheResourceDatabaseRunsOrNamesAVariable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, FromResources, ::testing::Values(ResourceSource::RootWindow, ResourceSource::HomeFile),
+                         [](const auto& row) { return name_of(row.param); });
+
+// A value of the resource database that would break a start: crash it,
+// block it for good, refuse it, or make the window huge. In the entry,
+// "@ROOT@" stands for the root window's id and "@FIFO@" for a FIFO of the
+// test's own, which nothing may open; "@THEME@" names the cursor theme
+// whose "hand2" is that FIFO.
+struct HostileValue {
+    std::string name;
+    std::string entry;
+};
+
+void PrintTo(const HostileValue& v, std::ostream* os) { *os << v.entry; }
+
+const std::vector<HostileValue> kHostileValues = {
+    {"UseAnotherWindow", "*use: @ROOT@"},
+    {"CursorFromFile", "*cursor: @@FIFO@ black"},
+    {"LabelBitmapFromFile", "*Label.bitmap: @@FIFO@"},
+    {"UnknownColour", "*background: nosuchcolour"},
+    {"BogusRelief", "*relief: bogus"},
+    {"BogusVisual", "*visual: bogus"},
+    {"Container", "*container: 1"},
+    {"HugeBorder", "*borderWidth: 100000"},
+    {"HugePadding", "*padY: 100000"},
+    {"HugeHighlight", "*highlightThickness: 9999"},
+    {"TallLabels", "*Label.height: 30000"},
+    // Read by Xlib's clients rather than by Tk: the font renderer's
+    // resolution, and the theme the pointer's shapes are read from.
+    {"FontResolution", "Xft.dpi: 300"},
+    {"CursorTheme", "Xcursor.theme: @THEME@"},
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// What a start showed, in a process of its own: the report's facts (every
+// widget's class, geometry and settings, the main window's geometry and size
+// limits), the top bar's pixels (none when they could not be read), and how
+// it went.
+struct Start {
+    std::vector<std::string> facts;
+    int bar_w = 0;
+    int bar_h = 0;
+    std::vector<unsigned long> bar_pixels;
+    std::vector<std::string> faults;  // empty: it showed its window and closed with exit 0
+};
+
+// An X error of the test's own requests (a top bar that came out too large
+// to read, or reaches past the screen's edge) leaves it unread instead of
+// ending the test program.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// Starts the window in a process of its own with files under `dir` named
+// after `name`, waits for its report, reads its top bar and closes it as a
+// window manager does. A reader of `fifo` (when given) is a fault.
+Start start_and_close(const fs::path& dir, const std::string& name, const std::optional<fs::path>& fifo = {}) {
+    Start seen;
+    const fs::path report = dir / (name + ".report");
+    const fs::path said = dir / (name + ".log");
+    Child child({TOVRA_WINDOW_REPORT, (dir / (name + "-data")).string(), report.string()}, said);
+    // Only a start that never gets there meets the limit.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(report)) {
+        // A reader blocked on the FIFO is let go at once: the fault is
+        // that it opened the file at all.
+        const int writer = fifo ? ::open(fifo->c_str(), O_WRONLY | O_NONBLOCK) : -1;
+        if (writer >= 0) {
+            seen.faults.push_back("opened " + fifo->string());
+            ::close(writer);
+        }
+        if (!child.running()) {
+            seen.faults.push_back("ended before its window was drawn: " + describe_status(child.status()) +
+                                  ", saying: " + read_all(said));
+            return seen;
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            seen.faults.push_back("drew no window within 120 s");
+            return seen;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    Window frame = 0, bar = 0;
+    std::istringstream lines(read_all(report));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("id frame "))
+            frame = std::stoul(line.substr(9), nullptr, 16);
+        else if (line.starts_with("id bar "))
+            bar = std::stoul(line.substr(7), nullptr, 16);
+        else
+            seen.facts.push_back(line);
+    }
+    for (const std::string& f : seen.facts)
+        if (f.starts_with(std::string(TOP_FRAME) + " geometry "))
+            std::sscanf(f.c_str() + std::string(TOP_FRAME).size() + 10, "%dx%d", &seen.bar_w, &seen.bar_h);
+
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) throw std::runtime_error("no display");
+    const auto previous_handler = XSetErrorHandler(ignore_x_error);
+    if (seen.bar_w > 0 && seen.bar_h > 0 && seen.bar_w <= 4096 && seen.bar_h <= 4096) {
+        if (XImage* image = XGetImage(d, bar, 0, 0, static_cast<unsigned>(seen.bar_w),
+                                      static_cast<unsigned>(seen.bar_h), AllPlanes, ZPixmap)) {
+            for (int y = 0; y < seen.bar_h; ++y)
+                for (int x = 0; x < seen.bar_w; ++x) seen.bar_pixels.push_back(XGetPixel(image, x, y) & 0xffffff);
+            XDestroyImage(image);
+        }
+    }
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = frame;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, frame, False, NoEventMask, &ev);
+    XSync(d, False);
+    XSetErrorHandler(previous_handler);
+    XCloseDisplay(d);
+
+    if (!child.wait(std::chrono::seconds(60)))
+        seen.faults.push_back("did not end within 60 s of being closed");
+    else if (!WIFEXITED(child.status()) || WEXITSTATUS(child.status()) != 0)
+        seen.faults.push_back("closed with " + describe_status(child.status()) + ", saying: " + read_all(said));
+    return seen;
+}
+
+class HostileResources : public WithResources,
+                         public ::testing::WithParamInterface<std::tuple<ResourceSource, HostileValue>> {
+protected:
+    void SetUp() override {
+        WithResources::SetUp();
+        fs::create_directories(scratch / "theme" / "cursors");
+        fifo = scratch / "theme" / "cursors" / "hand2";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    }
+
+    // The entry of this row, for this display and test.
+    std::string entry() {
+        Display* d = XOpenDisplay(nullptr);
+        if (d == nullptr) throw std::runtime_error("no display");
+        char root[32];
+        std::snprintf(root, sizeof root, "0x%lx", DefaultRootWindow(d));
+        XCloseDisplay(d);
+        // Cursor themes are looked for under folders such as
+        // /usr/share/icons; enough steps up from any of them reach "/".
+        std::string up;
+        for (int i = 0; i < 32; ++i) up += "../";
+        std::string text = std::get<1>(GetParam()).entry;
+        text = replaced(text, "@ROOT@", root);
+        text = replaced(text, "@FIFO@", fifo.string());
+        text = replaced(text, "@THEME@", up + (scratch / "theme").relative_path().string());
+        return text + "\n";
+    }
+
+    fs::path fifo;
+};
+
+// The lines of `a` that `b` lacks.
+std::vector<std::string> missing_from(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    const std::set<std::string> in_b(b.begin(), b.end());
+    std::vector<std::string> out;
+    for (const std::string& line : a)
+        if (!in_b.contains(line)) out.push_back(line);
+    return out;
+}
+
+// With one hostile value in the database, the window starts, opens no file,
+// has the size, the top bar (to the pixel) and every widget setting of a
+// start without resources, and closes with exit 0.
+TEST_P(HostileResources, TheWindowStartsLooksAndClosesAsWithoutThem) {
+    const Start plain = start_and_close(scratch.path(), "plain", fifo);
+    ASSERT_TRUE(plain.faults.empty()) << ::testing::PrintToString(plain.faults);
+    ASSERT_FALSE(plain.bar_pixels.empty());
+    ASSERT_TRUE(std::any_of(plain.facts.begin(), plain.facts.end(),
+                            [](const std::string& f) { return f.starts_with(". geometry 1200x740+"); }))
+        << ::testing::PrintToString(plain.facts);
+
+    offer(std::get<0>(GetParam()), entry());
+    const Start hostile = start_and_close(scratch.path(), "hostile", fifo);
+    EXPECT_TRUE(hostile.faults.empty()) << ::testing::PrintToString(hostile.faults);
+    if (hostile.facts.empty()) return;  // it showed nothing to compare
+    EXPECT_EQ(hostile.facts, plain.facts) << "only without resources: "
+                                          << ::testing::PrintToString(missing_from(plain.facts, hostile.facts))
+                                          << "\nonly with them: "
+                                          << ::testing::PrintToString(missing_from(hostile.facts, plain.facts));
+    ASSERT_EQ(hostile.bar_pixels.size(), plain.bar_pixels.size()) << "the top bar's pixels could not be read alike";
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < plain.bar_pixels.size(); ++i) differing += hostile.bar_pixels[i] != plain.bar_pixels[i];
+    EXPECT_EQ(differing, 0u) << "pixels of the top bar differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, HostileResources,
+                         ::testing::Combine(::testing::Values(ResourceSource::RootWindow, ResourceSource::HomeFile),
+                                            ::testing::ValuesIn(kHostileValues)),
                          [](const auto& row) {
-                             return row.param == ResourceSource::RootWindow ? "RootWindow" : "HomeFile";
+                             return name_of(std::get<0>(row.param)) + "_" + std::get<1>(row.param).name;
                          });
 
 // 32767 x 32767 is larger than the display can draw the canvas into. Asked
@@ -373,6 +681,22 @@ TEST_F(OutsideClient, AHugeGeometryStopsAtTheScreen) {
     EXPECT_EQ(tk::Interp::refused_images(), refused_before);
     drop_a_player(400, 300);
     EXPECT_EQ(app->gui().players().size(), 1u);
+}
+
+// On a screen smaller than the window's smallest size (900 wide, 560 plus the
+// top bar high) the window keeps that width, wider than the screen, and grows
+// no taller than the screen: 900 x 600 on an 800 x 600 screen.
+TEST_F(OutsideClient, OnASmallScreenTheSmallestWidthStands) {
+    const testing::PrivateDisplay small{"800x600x24"};
+    const Start seen = start_and_close(scratch.path(), "small");
+    ASSERT_TRUE(seen.faults.empty()) << ::testing::PrintToString(seen.faults);
+    const std::set<std::string> facts(seen.facts.begin(), seen.facts.end());
+    const std::string bar = std::to_string(seen.bar_h);
+    for (const std::string& fact :
+         {std::string("built 1"), std::string("wm geometry 900x600+0+0"), std::string(". geometry 900x600+0+0"),
+          "wm minsize 900 " + std::to_string(560 + seen.bar_h), std::string("wm maxsize 900 600"),
+          ".c geometry 900x" + std::to_string(600 - seen.bar_h) + "+0+" + bar})
+        EXPECT_TRUE(facts.contains(fact)) << fact << " in " << ::testing::PrintToString(seen.facts);
 }
 
 // A window size the display cannot draw the canvas at.
