@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pa_jack.h>
 #include <portaudio.h>
 #include <signal.h>
 #include <spawn.h>
@@ -348,15 +349,26 @@ int jack_device() {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// The server's ports named after PortAudio's client: two while a stream is
-// open on it, none once every stream is closed. Asked through a client of
-// the test's own, only while the engine calls nothing (libjack takes one
-// thread at a time).
+// JACK keeps every client's notification socket in one folder, named after
+// the client alone, whatever its server: two processes of one user with
+// clients of one name, on two servers at once, take each other's
+// notifications (and one never hears that its server has died). These tests
+// run in parallel, so each child names PortAudio's client after itself.
+const std::string& portaudio_client_name() {
+    static const std::string name = "tovra-test-" + std::to_string(::getpid());
+    return name;
+}
+
+// The server's ports of PortAudio's client: two while a stream is open on it,
+// none once every stream is closed. Asked through a client of the test's own,
+// only while the engine calls nothing (libjack takes one thread at a time).
 int portaudio_ports() {
     jack_status_t status{};
-    jack_client_t* client = jack_client_open("tovra-test-ports", JackNoStartServer, &status);
+    const std::string own = portaudio_client_name() + "-ports";
+    jack_client_t* client = jack_client_open(own.c_str(), JackNoStartServer, &status);
     if (client == nullptr) return -1;
-    const char** ports = jack_get_ports(client, "^PortAudio:", nullptr, 0);
+    const std::string pattern = "^" + portaudio_client_name() + ":";
+    const char** ports = jack_get_ports(client, pattern.c_str(), nullptr, 0);
     int n = 0;
     while (ports != nullptr && ports[n] != nullptr) ++n;
     if (ports != nullptr) jack_free(ports);
@@ -373,6 +385,7 @@ class JackChild {
 public:
     JackChild(pid_t server, const EngineDirs& dirs, const EngineOptions& options, int ask_parent, int answer)
         : server_(server), dirs_(dirs), ask_parent_(ask_parent), answer_(answer) {
+        PaJack_SetClientName(portaudio_client_name().c_str());
         // The server takes a moment to come up; PortAudio lists JACK only once it has.
         std::unique_ptr<PortAudioOutput> output;
         for (const auto until = Clock::now() + std::chrono::seconds(10); device_ < 0;) {
