@@ -33,6 +33,7 @@
 #include "tests/audio/sound_fixtures.hpp"
 #include "tests/support/hostile_names.hpp"
 #include "tests/support/temp_folder.hpp"
+#include "tests/ui/support/close_request.hpp"
 #include "tests/ui/support/private_display.hpp"
 
 namespace tovra::testing {
@@ -278,14 +279,7 @@ protected:
     }
     // Asks the window to close, as a window manager does.
     void close_window(Window main) {
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = main;
-        ev.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(dpy_, main, False, NoEventMask, &ev);
+        ask_to_close(dpy_, main);
         XFlush(dpy_);
     }
 

@@ -39,6 +39,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/ui/support/close_request.hpp"
+
 extern char** environ;
 
 namespace tovra::ui {
@@ -578,14 +580,7 @@ Start start_and_close(const fs::path& dir, const std::string& name, const std::o
             XDestroyImage(image);
         }
     }
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = frame;
-    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, frame, False, NoEventMask, &ev);
+    testing::ask_to_close(d, frame);
     XSync(d, False);
     XSetErrorHandler(previous_handler);
     XCloseDisplay(d);
