@@ -5,11 +5,11 @@
 #include <jack/jack.h>
 #include <portaudio.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <new>

@@ -270,25 +270,26 @@ bool Engine::retire_stream(bool alive) noexcept {
     // whatever becomes of it.
     if (gate_) gate_->disarm();
     gate_.reset();  // the stream keeps it for as long as it may call it
-    bool in_time = true;
+    // Stopping or closing a stream whose server has gone may never return:
+    // the job owns the stream and the output for as long as that takes, and
+    // the UI thread waits for it only so long. The job is made before the
+    // stream is handed to it, so that without memory for it the stream stays
+    // here, silent, rather than being closed on this thread.
+    std::function<void()> job;
+    std::shared_ptr<std::unique_ptr<OutputStream>> holder;
     try {
-        // Stopping or closing a stream whose server has gone may never
-        // return: the job owns the stream and the output for as long as that
-        // takes, and the UI thread waits for it only so long.
-        std::shared_ptr<OutputStream> stream = std::move(stream_);
-        in_time = worker_.end(
-                      [stream, output = output_, alive]() mutable {
-                          end_stream(*stream, alive);
-                          stream.reset();  // before the output it belongs to
-                          output.reset();
-                      },
-                      stream_wait_) == AudioWorker::Outcome::Done;
+        holder = std::make_shared<std::unique_ptr<OutputStream>>();
+        job = [holder, output = output_, alive]() mutable {
+            end_stream(**holder, alive);
+            holder->reset();  // before the output it belongs to
+            output.reset();
+        };
     } catch (...) {
-        // No memory to hand the stream over: it is left as it is, silent.
         static_cast<void>(stream_.release());
-        in_time = false;
+        return false;
     }
-    return in_time;
+    *holder = std::move(stream_);
+    return worker_.end(std::move(job), stream_wait_) == AudioWorker::Outcome::Done;
 }
 
 std::optional<std::string> Engine::check_stream() {
