@@ -110,13 +110,19 @@ TEST(DeadStream, OffADeviceChangeAndTheEnginesEndReturnAtOnceWhateverTheStreamDo
 TEST(DeadStream, AStreamThatStopsAndClosesInTimeIsWaitedFor) {
     EngineDirs dirs;
     write_tonal(dirs.out("1a.wav"));
-    // A wait no busy machine outlasts: this stream always ends in time.
+    // Waits no busy machine outlasts: this stream always opens and ends in time.
     EngineOptions options = quiet_options();
     options.stream_wait = std::chrono::seconds(60);
+    options.stream_open_wait = std::chrono::seconds(60);
     FakeEngine e(dirs.folders(), options);
     e.log->device_thread = true;
     for (int round = 0; round < 20; ++round) {
         ASSERT_TRUE(e->start());
+        // The first stream plays before it is stopped; the others may be
+        // stopped before their device has asked for anything.
+        if (round == 0) {
+            ASSERT_TRUE(FakeLog::eventually([&] { return e.log->device_blocks.load() > 0; }));
+        }
         if (round % 2 == 0) {
             e->stop();
         } else {
