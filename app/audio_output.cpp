@@ -95,7 +95,7 @@ void keep_until_exit(std::shared_ptr<BlockSource> source) noexcept {
 AudioError jack_gone(const char* what, const std::string& said) {
     const std::string head = std::string(what) + ": the JACK audio server ";
     if (portaudio_jack_client_lost() && jack_server_answers()) {
-        return AudioError(head + "has restarted since Tovra started; start Tovra again to play through it");
+        return AudioError(head + "has restarted since Tovra started");
     }
     return AudioError(head + "does not answer" + (said.empty() ? "" : " (" + said + ")"));
 }

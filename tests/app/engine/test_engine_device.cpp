@@ -765,9 +765,7 @@ TEST(RestartedServer, ONSaysSoAndTheEndEndsWell) {
                 if (Clock::now() > until) JackChild::fail(6, "PortAudio never heard of the restart");
                 std::this_thread::sleep_for(milliseconds(5));
             }
-            c.expect(7, c.failed_start(7),
-                     "open: the JACK audio server has restarted since Tovra started; start Tovra again to play "
-                     "through it");
+            c.expect(7, c.failed_start(7), "open: the JACK audio server has restarted since Tovra started");
             c.end(8);
         });
     }
